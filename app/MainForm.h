@@ -1,0 +1,30 @@
+#pragma once
+
+// The main window: the eye-diagram picture, Run and Stop.
+
+#include "Controls.h"
+#include "XImage3.h"
+
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TComponent* Owner);
+    static const char* ClassName() { return "TForm1"; }
+
+    TButton* Button1 = nullptr;
+    TButton* Button2 = nullptr;
+    TXImage3* xmg = nullptr;
+
+    void FormCreate(TObject* Sender);
+    void Button2Click(TObject* Sender);
+    void Button1Click(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+
+protected:
+    void DeclarePublished(TPublishedTable& published) override;
+};
+
+extern TForm1* Form1;
+
+// Set by Stop and by closing the window; the run loop ends when it finds it set.
+extern bool StopFlag;
+

@@ -1,0 +1,95 @@
+#include "Dialogs.h"
+
+#include "Controls.h"
+#include "Forms.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStringList>
+
+#include <cctype>
+
+bool ForceCurrentDirectory = false;
+
+namespace {
+
+TOpenDialogAnswer& Answer()
+{
+    static TOpenDialogAnswer answer;
+    return answer;
+}
+
+// "*.PAL" becomes "*.[pP][aA][lL]", so that the pattern matches on any file system.
+std::string CaseFreePattern(const std::string& pattern)
+{
+    std::string result;
+    for (const char c : pattern) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalpha(u)) {
+            result += '[';
+            result += static_cast<char>(std::tolower(u));
+            result += static_cast<char>(std::toupper(u));
+            result += ']';
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+std::string TOpenDialog::StartDirectory() const
+{
+    if (!InitialDir.empty())
+        return InitialDir;
+    return (ForceCurrentDirectory ? QDir::currentPath() : QDir::homePath()).toStdString();
+}
+
+std::vector<std::string> TOpenDialog::NameFilters() const
+{
+    std::vector<std::string> filters;
+    const QStringList parts = QString::fromStdString(Filter).split('|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns;
+        for (const QString& pattern : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+            if (!patterns.empty())
+                patterns += ' ';
+            patterns += CaseFreePattern(pattern.trimmed().toStdString());
+        }
+        filters.push_back(parts[i].toStdString() + " (" + patterns + ")");
+    }
+    return filters;
+}
+
+bool TOpenDialog::Execute()
+{
+    if (Answer())
+        return Answer()(*this);
+
+    QWidget* parent = nullptr;
+    if (Application && Application->MainForm())
+        parent = Application->MainForm()->Widget();
+    QFileDialog dialog(parent, QString::fromStdString(Title), QString::fromStdString(StartDirectory()));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const auto& filter : NameFilters())
+        filters << QString::fromStdString(filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (!FileName.empty())
+        dialog.selectFile(QString::fromStdString(FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    FileName = QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
+    return true;
+}
+
+void SetOpenDialogAnswer(TOpenDialogAnswer answer)
+{
+    Answer() = std::move(answer);
+}

@@ -1,0 +1,329 @@
+#include "Graphics.h"
+
+#include "Classes.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+TColor ColorFromIdent(const std::string& name)
+{
+    if (name == "clBlack")
+        return clBlack;
+    if (name == "clWhite")
+        return clWhite;
+    if (name == "clBtnFace")
+        return clBtnFace;
+    if (name == "clWindowText")
+        return clWindowText;
+    throw Exception("Unknown colour " + name);
+}
+
+std::uint32_t ColorToArgb(TColor color)
+{
+    const auto value = static_cast<std::uint32_t>(color);
+    if (value == static_cast<std::uint32_t>(clBtnFace))
+        return 0xFFF0F0F0u;
+    if (value == static_cast<std::uint32_t>(clWindowText))
+        return 0xFF000000u;
+    const std::uint32_t red = value & 0xFF;
+    const std::uint32_t green = (value >> 8) & 0xFF;
+    const std::uint32_t blue = (value >> 16) & 0xFF;
+    return 0xFF000000u | red << 16 | green << 8 | blue;
+}
+
+namespace {
+
+LOGFONTA DefaultLogFont()
+{
+    LOGFONTA logFont{};
+    logFont.lfHeight = -11;
+    logFont.lfWeight = FW_NORMAL;
+    logFont.lfCharSet = DEFAULT_CHARSET;
+    std::strncpy(logFont.lfFaceName, "MS Sans Serif", LF_FACESIZE - 1);
+    return logFont;
+}
+
+} // namespace
+
+TFont::TFont()
+{
+    const LOGFONTA logFont = DefaultLogFont();
+    handle_ = CreateFontIndirectA(&logFont);
+}
+
+TFont::~TFont()
+{
+    DeleteObject(handle_);
+}
+
+void TFont::SetHandle(HFONT handle)
+{
+    if (handle == handle_)
+        return;
+    DeleteObject(handle_);
+    handle_ = handle;
+    Changed();
+}
+
+void TFont::Replace(const LOGFONTA& logFont)
+{
+    SetHandle(CreateFontIndirectA(&logFont));
+}
+
+void TFont::Changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+std::string TFont::Name() const
+{
+    return handle_->logFont.lfFaceName;
+}
+
+void TFont::SetName(const std::string& name)
+{
+    LOGFONTA logFont = handle_->logFont;
+    std::memset(logFont.lfFaceName, 0, LF_FACESIZE);
+    std::strncpy(logFont.lfFaceName, name.c_str(), LF_FACESIZE - 1);
+    Replace(logFont);
+}
+
+int TFont::Height() const
+{
+    return handle_->logFont.lfHeight;
+}
+
+void TFont::SetHeight(int height)
+{
+    LOGFONTA logFont = handle_->logFont;
+    logFont.lfHeight = height;
+    Replace(logFont);
+}
+
+BYTE TFont::Charset() const
+{
+    return handle_->logFont.lfCharSet;
+}
+
+void TFont::SetCharset(BYTE charset)
+{
+    LOGFONTA logFont = handle_->logFont;
+    logFont.lfCharSet = charset;
+    Replace(logFont);
+}
+
+TFontStyles TFont::Style() const
+{
+    const LOGFONTA& f = handle_->logFont;
+    return (f.lfWeight >= FW_BOLD ? fsBold : 0u) | (f.lfItalic ? fsItalic : 0u) |
+           (f.lfUnderline ? fsUnderline : 0u) | (f.lfStrikeOut ? fsStrikeOut : 0u);
+}
+
+void TFont::SetStyle(TFontStyles style)
+{
+    LOGFONTA logFont = handle_->logFont;
+    logFont.lfWeight = (style & fsBold) ? FW_BOLD : FW_NORMAL;
+    logFont.lfItalic = (style & fsItalic) ? 1 : 0;
+    logFont.lfUnderline = (style & fsUnderline) ? 1 : 0;
+    logFont.lfStrikeOut = (style & fsStrikeOut) ? 1 : 0;
+    Replace(logFont);
+}
+
+void TFont::SetColor(TColor color)
+{
+    color_ = color;
+    Changed();
+}
+
+void TFont::Assign(const TFont& source)
+{
+    color_ = source.color_;
+    Replace(source.handle_->logFont);
+}
+
+int TFont::Escapement() const
+{
+    return handle_->logFont.lfEscapement;
+}
+
+QFont TFont::ToQFont() const
+{
+    const LOGFONTA& f = handle_->logFont;
+    QFont font(QString::fromLatin1(f.lfFaceName));
+    font.setStyleHint(QFont::SansSerif);
+    // A negative height is the character height without internal leading, which is what
+    // a pixel size means here; a positive one is the whole cell.
+    if (f.lfHeight < 0)
+        font.setPixelSize(-f.lfHeight);
+    else if (f.lfHeight > 0)
+        font.setPixelSize(std::max(1, f.lfHeight * 4 / 5));
+    font.setBold(f.lfWeight >= FW_BOLD);
+    font.setItalic(f.lfItalic != 0);
+    font.setUnderline(f.lfUnderline != 0);
+    font.setStrikeOut(f.lfStrikeOut != 0);
+    return font;
+}
+
+TBitmap::TBitmap() = default;
+
+TBitmap::~TBitmap()
+{
+    if (palette_)
+        DeleteObject(palette_);
+}
+
+void TBitmap::SetWidth(int width)
+{
+    if (width != width_)
+        Resize(width, height_);
+}
+
+void TBitmap::SetHeight(int height)
+{
+    if (height != height_)
+        Resize(width_, height);
+}
+
+void TBitmap::Resize(int width, int height)
+{
+    if (width < 0 || height < 0)
+        throw Exception("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
+    const int stride = (width + 3) & ~3;
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    pixels_ = bytes ? std::make_unique<std::uint8_t[]>(bytes) : nullptr;
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat)
+{
+    // Palette-indexed bytes are the only storage this bitmap has.
+}
+
+void TBitmap::SetPalette(HPALETTE palette)
+{
+    if (palette == palette_)
+        return;
+    if (palette_)
+        DeleteObject(palette_);
+    palette_ = palette;
+}
+
+std::uint8_t* TBitmap::ScanLine(int row)
+{
+    if (row < 0 || row >= height_)
+        throw Exception("Scan line index out of range");
+    return pixels_.get() + static_cast<std::size_t>(height_ - 1 - row) * stride_;
+}
+
+TCanvas::TCanvas(TCanvasSurface& surface) : surface_(surface) {}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::MoveTo(int x, int y)
+{
+    penX_ = x;
+    penY_ = y;
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    QImage& image = surface_.Surface();
+    const std::uint32_t argb = ColorToArgb(pen_.Color());
+    int px = penX_;
+    int py = penY_;
+    const int dx = std::abs(x - px);
+    const int dy = -std::abs(y - py);
+    const int sx = px < x ? 1 : -1;
+    const int sy = py < y ? 1 : -1;
+    int error = dx + dy;
+    while (px != x || py != y) {
+        if (px >= 0 && py >= 0 && px < image.width() && py < image.height())
+            reinterpret_cast<std::uint32_t*>(image.scanLine(py))[px] = argb;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            px += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            py += sy;
+        }
+    }
+    penX_ = x;
+    penY_ = y;
+    Changed();
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text)
+{
+    QImage& image = surface_.Surface();
+    const QString string = QString::fromStdString(text);
+    const QFont font = font_.ToQFont();
+    const QFontMetrics metrics(font);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.translate(x, y);
+        // Escapement is counter-clockwise; the surface's y axis points down.
+        painter.rotate(-font_.Escapement() / 10.0);
+        if (brush_.Style() != bsClear)
+            painter.fillRect(0, 0, metrics.horizontalAdvance(string), metrics.height(),
+                             QColor::fromRgb(ColorToArgb(brush_.Color())));
+        painter.setPen(QColor::fromRgb(ColorToArgb(font_.Color())));
+        painter.drawText(0, metrics.ascent(), string);
+    }
+    penX_ = x + metrics.horizontalAdvance(string);
+    penY_ = y;
+    Changed();
+}
+
+void TCanvas::Draw(int x, int y, TBitmap* bitmap)
+{
+    std::array<std::uint32_t, 256> colours;
+    if (const HPALETTE palette = bitmap->Palette()) {
+        colours.fill(0xFF000000u);
+        for (int i = 0; i < palette->count; ++i) {
+            const PALETTEENTRY& e = palette->entries[i];
+            colours[i] = 0xFF000000u | std::uint32_t(e.peRed) << 16 | std::uint32_t(e.peGreen) << 8 | e.peBlue;
+        }
+    } else {
+        for (std::uint32_t i = 0; i < 256; ++i)
+            colours[i] = 0xFF000000u | i << 16 | i << 8 | i;
+    }
+
+    QImage& image = surface_.Surface();
+    const int firstColumn = std::max(0, -x);
+    const int endColumn = std::min(bitmap->Width(), image.width() - x);
+    const int firstRow = std::max(0, -y);
+    const int endRow = std::min(bitmap->Height(), image.height() - y);
+    if (firstColumn < endColumn) {
+        std::uint8_t* surfaceBits = image.bits();
+        const qsizetype surfaceStride = image.bytesPerLine();
+        const int stride = bitmap->Stride();
+        const int height = bitmap->Height();
+        for (int row = firstRow; row < endRow; ++row) {
+            const std::uint8_t* source = bitmap->Bottom() + static_cast<std::size_t>(height - 1 - row) * stride;
+            auto* target = reinterpret_cast<std::uint32_t*>(surfaceBits + (y + row) * surfaceStride) + x;
+            for (int column = firstColumn; column < endColumn; ++column)
+                target[column] = colours[source[column]];
+        }
+    }
+    Changed();
+}
+
+void TCanvas::Changed()
+{
+    surface_.SurfaceChanged();
+    if (OnChange)
+        OnChange(this);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The program's own start-up, minus the message loop: generator in its start-up state,
+// the main form built from its description, shown and active.
+
+#include "ChannelModel.h"
+#include "Forms.h"
+#include "MainForm.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RandomGen.Seed(1);
+        StopFlag = false;
+        application_ = std::make_unique<TApplication>();
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        Form1->Show();
+        QApplication::setActiveWindow(Form1->Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget))
+                box->close();
+        application_.reset();
+        Form1 = nullptr;
+    }
+
+    // Runs fn at every frame's copy to the screen, with the frame's number from 1.
+    static void OnEachFrame(std::function<void(int frame)> fn)
+    {
+        auto count = std::make_shared<int>(0);
+        Form1->xmg->Canvas()->OnChange = [count, fn = std::move(fn)](TObject*) { fn(++*count); };
+    }
+
+    // Presses Run with a Stop already waiting, which draws exactly one frame.
+    static void RunOneFrame()
+    {
+        Application->QueueCall([] { Form1->Button2->Click(); });
+        Form1->Button1->Click();
+    }
+
+    // The colour the picture shows at column x of row r (row 0 at the bottom).
+    static QRgb Shown(int x, int r) { return Form1->xmg->DisplayBitmap()->pixel(x, 399 - r) & 0xFFFFFF; }
+
+    static constexpr QRgb Black = 0x000000;
+    static constexpr QRgb MarkerGreen = 0x008000;
+    static constexpr QRgb BorderGreen = 0x00FF00;
+    static constexpr QRgb TraceCyan = 0x00F8F8;
+
+private:
+    std::unique_ptr<TApplication> application_;
+};

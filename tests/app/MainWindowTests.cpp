@@ -1,0 +1,96 @@
+#include "MainWindowFixture.h"
+
+#include "Program.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+TEST_F(MainWindowTest, WindowIsLaidOutAsDescribed)
+{
+    QWidget* window = Form1->Widget();
+    EXPECT_EQ(window->windowTitle().toStdString(), "Eye Diagram for EPR4");
+    EXPECT_EQ(window->size(), QSize(585, 480));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the border is fixed";
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowSystemMenuHint);
+
+    EXPECT_EQ(Form1->Button1->Caption(), "&Run");
+    EXPECT_EQ(Form1->Button2->Caption(), "&Stop");
+    EXPECT_EQ(Form1->Button1->Widget()->geometry(), QRect(136, 432, 75, 25));
+    EXPECT_EQ(Form1->Button2->Widget()->geometry(), QRect(384, 432, 75, 25));
+    EXPECT_EQ(Form1->Button1->Widget()->nextInFocusChain(), Form1->Button2->Widget());
+    EXPECT_EQ(Form1->xmg->Widget()->geometry(), QRect(50, 20, 500, 400));
+}
+
+TEST_F(MainWindowTest, PictureStartsBlackInTheDefaultPalette)
+{
+    const QImage* shown = Form1->xmg->DisplayBitmap();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->size(), QSize(500, 400));
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 500; ++x)
+            ASSERT_EQ(shown->pixel(x, y) & 0xFFFFFF, Black) << x << "," << y;
+
+    for (int i : {0, 1}) {
+        TBitmap* bitmap = Form1->xmg->Bmp[i];
+        EXPECT_EQ(bitmap->Width(), 504);
+        EXPECT_EQ(bitmap->Height(), 400);
+        EXPECT_EQ(Form1->xmg->Rows[i][1] - Form1->xmg->Rows[i][0], 504);
+        const HPALETTE palette = bitmap->Palette();
+        ASSERT_NE(palette, nullptr);
+        for (int k = 0; k < 256; ++k) {
+            const PALETTEENTRY& e = palette->entries[k];
+            const auto rgb = std::uint32_t(e.peRed) << 16 | std::uint32_t(e.peGreen) << 8 | e.peBlue;
+            std::uint32_t expected = Black;
+            if (k >= 96 && k < 128)
+                expected = std::uint32_t(8 * (k - 96)) * 0x000101;
+            else if (k == 2)
+                expected = MarkerGreen;
+            else if (k == 10)
+                expected = BorderGreen;
+            EXPECT_EQ(rgb, expected) << "bitmap " << i << " entry " << k;
+        }
+    }
+    EXPECT_EQ(Form1->xmg->PalFileName, "oscfade1.pal");
+}
+
+TEST_F(MainWindowTest, StopBeforeAnyRunSetsTheFlagAndFocusesRun)
+{
+    Form1->Button2->SetFocus();
+    QTest::mouseClick(Form1->Button2->Widget(), Qt::LeftButton);
+    EXPECT_TRUE(StopFlag);
+    EXPECT_TRUE(Form1->Button1->Focused());
+    EXPECT_EQ(Shown(250, 200), Black);
+}
+
+TEST_F(MainWindowTest, AcceleratorClicksStop)
+{
+    QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(StopFlag);
+    EXPECT_TRUE(Form1->Button1->Focused());
+}
+
+TEST_F(MainWindowTest, ExceptionFromAHandlerIsShownAndTheProgramCarriesOn)
+{
+    Form1->Button1->OnClick = [](TObject*) { throw std::runtime_error("no waveform today"); };
+    QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
+    EXPECT_EQ(Application->LastExceptionMessage(), "no waveform today");
+    bool boxShown = false;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            boxShown |= box->isVisible() && box->text() == "no waveform today";
+    EXPECT_TRUE(boxShown);
+
+    QTest::mouseClick(Form1->Button2->Widget(), Qt::LeftButton);
+    EXPECT_TRUE(StopFlag);
+}
+
+TEST(ProgramTest, ClosingTheWindowSetsTheFlagAndEndsWithExitCodeZero)
+{
+    StopFlag = false;
+    QTimer::singleShot(0, [] { Form1->Close(); });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_TRUE(StopFlag);
+    EXPECT_EQ(Application, nullptr);
+}

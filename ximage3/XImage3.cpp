@@ -1,0 +1,150 @@
+#include "XImage3.h"
+
+#include "Dialogs.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+constexpr int PlaceholderRows = 8;
+constexpr WORD PaletteVersion = 0x0300;
+constexpr int PaletteFileSize = 1024;
+
+} // namespace
+
+TXImage3::TXImage3(TComponent* AOwner) : TXImage3(AOwner, 3) {}
+
+TXImage3::TXImage3(TComponent* AOwner, std::int32_t count) : TImage(AOwner)
+{
+    if (count < 0)
+        throw Exception("Invalid bitmap count " + std::to_string(count));
+    try {
+        Build(count);
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+void TXImage3::Build(std::int32_t count)
+{
+    BmpCount = count;
+    // Zeroed arrays, so that a construction that fails half way releases only what exists.
+    Bmp = new TBitmap*[count]();
+    LogPal = new LOGPALETTE*[count]();
+    Rows = new RowTable[count]();
+    for (std::int32_t i = 0; i < count; ++i) {
+        Bmp[i] = new TBitmap;
+        Bmp[i]->SetPixelFormat(pf8bit);
+        Rows[i] = new PixelRow[PlaceholderRows]();
+        // Cleared entries: a bitmap is black until its first AssignPalette.
+        LogPal[i] = new LOGPALETTE{};
+        LogPal[i]->palVersion = PaletteVersion;
+        LogPal[i]->palNumEntries = 256;
+        Bmp[i]->SetPalette(CreatePalette(LogPal[i]));
+    }
+}
+
+TXImage3::~TXImage3()
+{
+    Release();
+}
+
+void TXImage3::Release()
+{
+    for (std::int32_t i = 0; i < BmpCount; ++i) {
+        if (Bmp && Bmp[i]) {
+            delete Bmp[i]; // the bitmap deletes its palette
+            Bmp[i] = nullptr;
+        }
+        if (Rows) {
+            delete[] Rows[i];
+            Rows[i] = nullptr;
+        }
+        if (LogPal) {
+            delete LogPal[i];
+            LogPal[i] = nullptr;
+        }
+    }
+    delete[] Bmp;
+    Bmp = nullptr;
+    delete[] LogPal;
+    LogPal = nullptr;
+    delete[] Rows;
+    Rows = nullptr;
+}
+
+void TXImage3::CheckIndex(std::int32_t index) const
+{
+    if (index < 0 || index >= BmpCount)
+        throw Exception("Bitmap index " + std::to_string(index) + " out of range");
+}
+
+void TXImage3::ResizeBmp(std::int32_t index, std::int32_t width, std::int32_t height)
+{
+    CheckIndex(index);
+    TBitmap* bitmap = Bmp[index];
+    bitmap->SetWidth((width + 7) & ~7);
+    bitmap->SetHeight((height + 1) & ~1);
+    delete[] Rows[index];
+    Rows[index] = nullptr;
+    const int rows = bitmap->Height();
+    Rows[index] = new PixelRow[rows];
+    // Scan line 0 is the top row; the table counts from the bottom.
+    for (int k = 0; k < rows; ++k)
+        Rows[index][k] = bitmap->ScanLine(rows - 1 - k);
+}
+
+void TXImage3::AssignPalette(std::int32_t index)
+{
+    CheckIndex(index);
+    LOGPALETTE& logPalette = *LogPal[index];
+    for (int i = 0; i < 256; ++i) {
+        PALETTEENTRY& entry = logPalette.palPalEntry[i];
+        entry.peRed = Palette[4 * i];
+        entry.peGreen = Palette[4 * i + 1];
+        entry.peBlue = Palette[4 * i + 2];
+        entry.peFlags = 0;
+    }
+    Bmp[index]->SetPalette(CreatePalette(&logPalette));
+}
+
+void TXImage3::SetFontAngle(TCanvas* canvas, std::int32_t angle)
+{
+    LOGFONTA logFont{};
+    GetObjectA(canvas->Font()->Handle(), sizeof logFont, &logFont);
+    logFont.lfEscapement = angle;
+    logFont.lfOrientation = angle;
+    logFont.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    canvas->Font()->SetHandle(CreateFontIndirectA(&logFont));
+}
+
+void TXImage3::LoadPalette()
+{
+    const std::unique_ptr<TOpenDialog> dialog = std::make_unique<TOpenDialog>(this);
+    dialog->Title = "Open Palette File";
+    dialog->Filter = "Palette files (*.pal)|*.PAL";
+    dialog->FileName = PalFileName.empty() ? "color1.pal" : PalFileName;
+    if (!dialog->Execute())
+        return;
+    PalFileName = dialog->FileName;
+
+    // Only a regular file is read: a directory has no bytes, and a pipe or a device
+    // could block the program or never end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(PalFileName, error))
+        return;
+    std::ifstream file(PalFileName, std::ios::binary);
+    char bytes[PaletteFileSize];
+    file.read(bytes, PaletteFileSize);
+    const std::streamsize count = file.gcount();
+    for (std::streamsize i = 0; i < count; ++i)
+        Palette[i] = static_cast<std::uint8_t>(bytes[i]);
+}
+
+void Register()
+{
+    RegisterComponents("Samples", {ClassOf<TXImage3>()});
+}
