@@ -77,6 +77,42 @@ QWidget* ParentWidgetOf(TComponent* owner)
     return form ? form->Widget() : nullptr;
 }
 
+template <class T>
+using NamedValues = std::map<std::string, T, std::less<>>;
+
+template <class T>
+T Lookup(const NamedValues<T>& values, const TPropertyValue& value, std::string_view property)
+{
+    const std::string& name = AsIdentifier(value, property);
+    auto it = values.find(name);
+    if (it == values.end())
+        throw Exception("Invalid property value for " + std::string(property) + ": " + name);
+    return it->second;
+}
+
+template <class T>
+unsigned SetOf(const NamedValues<T>& values, const TPropertyValue& value, std::string_view property)
+{
+    unsigned set = 0;
+    for (const std::string& member : AsSet(value, property)) {
+        auto it = values.find(member);
+        if (it == values.end())
+            throw Exception("Invalid property value for " + std::string(property) + ": " + member);
+        set |= it->second;
+    }
+    return set;
+}
+
+const NamedValues<TFormBorderStyle> BorderStyles{
+    {"bsNone", bsNone}, {"bsSingle", bsSingle}, {"bsSizeable", bsSizeable}, {"bsDialog", bsDialog}};
+const NamedValues<TBorderIcon> BorderIconNames{
+    {"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}, {"biHelp", biHelp}};
+const NamedValues<TPosition> Positions{
+    {"poDesigned", poDesigned}, {"poDesktopCenter", poDesktopCenter}, {"poScreenCenter", poScreenCenter}};
+const NamedValues<TFontStyle> FontStyles{
+    {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}};
+const NamedValues<BYTE> Charsets{{"DEFAULT_CHARSET", DEFAULT_CHARSET}};
+
 std::map<std::string, std::string, std::less<>>& FormDescriptions()
 {
     static std::map<std::string, std::string, std::less<>> descriptions;
@@ -383,30 +419,11 @@ bool TForm::SetProperty(std::string_view name, const TPropertyValue& value)
     } else if (name == "Top") {
         widget_->move(widget_->x(), static_cast<int>(AsInteger(value, name)));
     } else if (name == "BorderStyle") {
-        static const std::map<std::string, TFormBorderStyle, std::less<>> styles{
-            {"bsNone", bsNone}, {"bsSingle", bsSingle}, {"bsSizeable", bsSizeable}, {"bsDialog", bsDialog}};
-        auto it = styles.find(AsIdentifier(value, name));
-        if (it == styles.end())
-            throw Exception("Invalid property value for BorderStyle");
-        SetBorderStyle(it->second);
+        SetBorderStyle(Lookup(BorderStyles, value, name));
     } else if (name == "BorderIcons") {
-        static const std::map<std::string, TBorderIcon, std::less<>> icons{
-            {"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}, {"biHelp", biHelp}};
-        TBorderIcons set = 0;
-        for (const auto& member : AsSet(value, name)) {
-            auto it = icons.find(member);
-            if (it == icons.end())
-                throw Exception("Invalid property value for BorderIcons: " + member);
-            set |= it->second;
-        }
-        SetBorderIcons(set);
+        SetBorderIcons(SetOf(BorderIconNames, value, name));
     } else if (name == "Position") {
-        static const std::map<std::string, TPosition, std::less<>> positions{
-            {"poDesigned", poDesigned}, {"poDesktopCenter", poDesktopCenter}, {"poScreenCenter", poScreenCenter}};
-        auto it = positions.find(AsIdentifier(value, name));
-        if (it == positions.end())
-            throw Exception("Invalid property value for Position");
-        SetPosition(it->second);
+        SetPosition(Lookup(Positions, value, name));
     } else if (name == "Color") {
         SetColor(ColorFromIdent(AsIdentifier(value, name)));
     } else if (name == "Font.Name") {
@@ -416,20 +433,9 @@ bool TForm::SetProperty(std::string_view name, const TPropertyValue& value)
     } else if (name == "Font.Color") {
         font_.SetColor(ColorFromIdent(AsIdentifier(value, name)));
     } else if (name == "Font.Charset") {
-        if (AsIdentifier(value, name) != "DEFAULT_CHARSET")
-            throw Exception("Invalid property value for Font.Charset");
-        font_.SetCharset(DEFAULT_CHARSET);
+        font_.SetCharset(Lookup(Charsets, value, name));
     } else if (name == "Font.Style") {
-        static const std::map<std::string, TFontStyle, std::less<>> styles{
-            {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}};
-        TFontStyles set = 0;
-        for (const auto& member : AsSet(value, name)) {
-            auto it = styles.find(member);
-            if (it == styles.end())
-                throw Exception("Invalid property value for Font.Style: " + member);
-            set |= it->second;
-        }
-        font_.SetStyle(set);
+        font_.SetStyle(SetOf(FontStyles, value, name));
     } else if (name == "PixelsPerInch" || name == "TextHeight" || name == "OldCreateOrder") {
         // Designer bookkeeping: the layout is in pixels already and OnCreate always
         // runs after the whole form is built.

@@ -72,8 +72,10 @@ void TFont::SetHandle(HFONT handle)
     Changed();
 }
 
-void TFont::Replace(const LOGFONTA& logFont)
+void TFont::Edit(const std::function<void(LOGFONTA&)>& change)
 {
+    LOGFONTA logFont = handle_->logFont;
+    change(logFont);
     SetHandle(CreateFontIndirectA(&logFont));
 }
 
@@ -90,10 +92,10 @@ std::string TFont::Name() const
 
 void TFont::SetName(const std::string& name)
 {
-    LOGFONTA logFont = handle_->logFont;
-    std::memset(logFont.lfFaceName, 0, LF_FACESIZE);
-    std::strncpy(logFont.lfFaceName, name.c_str(), LF_FACESIZE - 1);
-    Replace(logFont);
+    Edit([&](LOGFONTA& logFont) {
+        std::memset(logFont.lfFaceName, 0, LF_FACESIZE);
+        std::strncpy(logFont.lfFaceName, name.c_str(), LF_FACESIZE - 1);
+    });
 }
 
 int TFont::Height() const
@@ -103,9 +105,7 @@ int TFont::Height() const
 
 void TFont::SetHeight(int height)
 {
-    LOGFONTA logFont = handle_->logFont;
-    logFont.lfHeight = height;
-    Replace(logFont);
+    Edit([&](LOGFONTA& logFont) { logFont.lfHeight = height; });
 }
 
 BYTE TFont::Charset() const
@@ -115,9 +115,7 @@ BYTE TFont::Charset() const
 
 void TFont::SetCharset(BYTE charset)
 {
-    LOGFONTA logFont = handle_->logFont;
-    logFont.lfCharSet = charset;
-    Replace(logFont);
+    Edit([&](LOGFONTA& logFont) { logFont.lfCharSet = charset; });
 }
 
 TFontStyles TFont::Style() const
@@ -129,12 +127,12 @@ TFontStyles TFont::Style() const
 
 void TFont::SetStyle(TFontStyles style)
 {
-    LOGFONTA logFont = handle_->logFont;
-    logFont.lfWeight = (style & fsBold) ? FW_BOLD : FW_NORMAL;
-    logFont.lfItalic = (style & fsItalic) ? 1 : 0;
-    logFont.lfUnderline = (style & fsUnderline) ? 1 : 0;
-    logFont.lfStrikeOut = (style & fsStrikeOut) ? 1 : 0;
-    Replace(logFont);
+    Edit([&](LOGFONTA& logFont) {
+        logFont.lfWeight = (style & fsBold) ? FW_BOLD : FW_NORMAL;
+        logFont.lfItalic = (style & fsItalic) ? 1 : 0;
+        logFont.lfUnderline = (style & fsUnderline) ? 1 : 0;
+        logFont.lfStrikeOut = (style & fsStrikeOut) ? 1 : 0;
+    });
 }
 
 void TFont::SetColor(TColor color)
@@ -146,7 +144,7 @@ void TFont::SetColor(TColor color)
 void TFont::Assign(const TFont& source)
 {
     color_ = source.color_;
-    Replace(source.handle_->logFont);
+    Edit([&](LOGFONTA& logFont) { logFont = source.handle_->logFont; });
 }
 
 int TFont::Escapement() const

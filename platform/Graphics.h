@@ -58,7 +58,8 @@ public:
     int Escapement() const;
 
 private:
-    void Replace(const LOGFONTA& logFont);
+    // A new handle made from the present one's record after change; the old one goes.
+    void Edit(const std::function<void(LOGFONTA&)>& change);
     void Changed();
 
     HFONT handle_ = nullptr;
