@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "MainForm_dfm.h"
+#include "Raster.h"
 
 TForm1* Form1 = nullptr;
 bool StopFlag = false;
@@ -11,6 +12,37 @@ bool StopFlag = false;
 namespace {
 
 const bool formDescriptionRegistered = RegisterFormDescription(TForm1::ClassName(), MainFormDescription);
+
+constexpr int TracesPerFrame = 15;
+constexpr int WindowIntervals = 20; // two bit periods of samples
+constexpr int ColumnsPerInterval = 25;
+constexpr int LastColumn = 499;
+constexpr std::uint16_t TraceColour = 127;
+constexpr std::uint16_t BorderColour = 10;
+constexpr std::uint16_t MarkerColour = 2;
+
+struct Stroke {
+    std::uint32_t x0, y0, x1, y1;
+};
+
+// Crosses at the two bit-rate sampling instants (columns 125 and 375) on the values
+// halfway between the five ideal levels; each pair of strokes is one cross.
+constexpr Stroke MarkerStrokes[] = {
+    {125, 335, 125, 305}, {110, 320, 140, 320}, {125, 255, 125, 225}, {110, 240, 140, 240},
+    {125, 175, 125, 145}, {110, 160, 140, 160}, {125, 65, 125, 95},   {110, 80, 140, 80},
+    {375, 335, 375, 305}, {360, 320, 390, 320}, {375, 255, 375, 225}, {360, 240, 390, 240},
+    {375, 175, 375, 145}, {360, 160, 390, 160}, {375, 65, 375, 95},   {360, 80, 390, 80},
+};
+
+struct ScaleLabel {
+    const char* text;
+    int x, y;
+};
+
+constexpr ScaleLabel ScaleLabels[] = {
+    {"+2.0", 8, 55},  {"+1.5", 8, 95},   {"+1.0", 8, 135},  {"+0.5", 8, 175}, {"0.0", 13, 215},
+    {"-0.5", 10, 255}, {"-1.0", 10, 295}, {"-1.5", 10, 335}, {"-2.0", 10, 375},
+};
 
 } // namespace
 
@@ -77,6 +109,16 @@ void TForm1::Button2Click(TObject*)
 
 void TForm1::Button1Click(TObject*)
 {
+    StopFlag = false;
+    Button2->SetFocus();
+    SynthWave();
+    DrawScale();
+    // Stop, closing the window and a nested Run all happen inside the message
+    // processing between two frames.
+    while (!StopFlag) {
+        DrawEyeFrame();
+        Application->ProcessMessages();
+    }
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&)
@@ -84,3 +126,43 @@ void TForm1::FormClose(TObject*, TCloseAction&)
     StopFlag = true;
 }
 
+void DrawScale()
+{
+    TCanvas* canvas = Form1->Canvas();
+    canvas->MoveTo(40, 60);
+    canvas->LineTo(40, 380);
+    for (int k = 0; k <= 8; ++k) {
+        canvas->MoveTo(32, 60 + 40 * k);
+        canvas->LineTo(41, 60 + 40 * k);
+    }
+    for (int k = 0; k <= 39; ++k) {
+        canvas->MoveTo(36, 60 + 8 * k);
+        canvas->LineTo(41, 60 + 8 * k);
+    }
+    canvas->Brush()->SetStyle(bsClear);
+    for (const ScaleLabel& label : ScaleLabels)
+        canvas->TextOut(label.x, label.y, label.text);
+}
+
+void DrawEyeFrame()
+{
+    TXImage3* picture = Form1->xmg;
+    const RowTable rows = picture->Rows[0];
+    for (int trace = 0; trace < TracesPerFrame; ++trace) {
+        // Window starts fall on bit-cell boundaries, so samples 5 and 15 of every window
+        // are the sampling instants under the markers.
+        const int start = 200 + 10 * (RandomGen.Next() % 700);
+        for (int k = 0; k < WindowIntervals; ++k) {
+            const auto x0 = static_cast<std::uint32_t>(ColumnsPerInterval * k);
+            const auto x1 = static_cast<std::uint32_t>(k + 1 < WindowIntervals ? x0 + ColumnsPerInterval : LastColumn);
+            DrawLine(rows, x0, static_cast<std::uint32_t>(SampleRow(Wave[start + k])), x1,
+                     static_cast<std::uint32_t>(SampleRow(Wave[start + k + 1])), TraceColour);
+        }
+    }
+    DrawFrame(rows, 0, 0, 499, 399, BorderColour);
+    for (const Stroke& stroke : MarkerStrokes)
+        DrawLine(rows, stroke.x0, stroke.y0, stroke.x1, stroke.y1, MarkerColour);
+    // Shown before the fade, so the newest traces appear at the brightest step.
+    picture->Canvas()->Draw(0, 0, picture->Bmp[0]);
+    FadeBmp(rows, 400, 500);
+}

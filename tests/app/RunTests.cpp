@@ -1,0 +1,256 @@
+#include "MainWindowFixture.h"
+
+#include "Program.h"
+#include "Raster.h"
+
+#include <QTimer>
+
+#include <array>
+#include <set>
+#include <vector>
+
+namespace {
+
+// Window starts of the first frame after start-up.
+constexpr int FirstFrameStarts[] = {2800, 3500, 3490, 2760, 5850, 4030, 5460, 6380,
+                                    4030, 2530, 4800, 4960, 810,  5150, 3700};
+
+struct Stroke {
+    int x, rowFrom, rowTo; // vertical: column x, rows rowFrom..rowTo inclusive
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, FirstFrameTracesTheFifteenExpectedWindows)
+{
+    RunOneFrame();
+
+    // Traces alone, drawn from the expected starts into a block of the picture's shape.
+    std::vector<std::uint8_t> block(504 * 400, 0);
+    std::array<PixelRow, 400> rows;
+    for (int r = 0; r < 400; ++r)
+        rows[r] = block.data() + 504 * r;
+    for (int start : FirstFrameStarts)
+        for (int k = 0; k < 20; ++k)
+            DrawLine(rows.data(), 25 * k, SampleRow(Wave[start + k]), k < 19 ? 25 * k + 25 : 499,
+                     SampleRow(Wave[start + k + 1]), 127);
+
+    int tracePixels = 0;
+    for (int r = 1; r < 399; ++r)
+        for (int x = 1; x < 499; ++x) {
+            const QRgb shown = Shown(x, r);
+            if (shown == MarkerGreen)
+                continue; // markers are drawn over the traces
+            ASSERT_EQ(shown, rows[r][x] == 127 ? TraceCyan : Black) << x << "," << r;
+            tracePixels += rows[r][x] == 127;
+        }
+    EXPECT_GT(tracePixels, 1000);
+}
+
+TEST_F(MainWindowTest, FrameHasBorderAndMarkersWhereTheHalfOpenRuleLeavesThem)
+{
+    RunOneFrame();
+
+    for (int r = 0; r < 400; ++r) {
+        ASSERT_EQ(Shown(0, r), BorderGreen) << r;
+        ASSERT_EQ(Shown(499, r), BorderGreen) << r;
+    }
+    for (int x = 0; x < 500; ++x) {
+        ASSERT_EQ(Shown(x, 0), BorderGreen) << x;
+        ASSERT_EQ(Shown(x, 399), BorderGreen) << x;
+    }
+
+    std::set<std::pair<int, int>> marker;
+    for (int column : {125, 375}) {
+        // Strokes drawn downwards cover their start row and stop short of the end row;
+        // the lowest cross is drawn upwards, so it covers 65 to 94.
+        for (const Stroke s : {Stroke{column, 306, 335}, Stroke{column, 226, 255}, Stroke{column, 146, 175},
+                               Stroke{column, 65, 94}})
+            for (int r = s.rowFrom; r <= s.rowTo; ++r)
+                marker.insert({s.x, r});
+        for (int row : {320, 240, 160, 80})
+            for (int x = column - 15; x < column + 15; ++x)
+                marker.insert({x, row});
+    }
+    for (int r = 1; r < 399; ++r)
+        for (int x = 1; x < 499; ++x) {
+            const bool isMarker = marker.count({x, r}) != 0;
+            ASSERT_EQ(Shown(x, r) == MarkerGreen, isMarker) << x << "," << r;
+        }
+
+    // Every shown pixel is one of the frame's four colours.
+    for (int r = 0; r < 400; ++r)
+        for (int x = 0; x < 500; ++x) {
+            const QRgb c = Shown(x, r);
+            ASSERT_TRUE(c == Black || c == TraceCyan || c == MarkerGreen || c == BorderGreen) << std::hex << c;
+        }
+}
+
+TEST_F(MainWindowTest, TracePixelsFadeDownTheRampAndThenToBlack)
+{
+    RunOneFrame();
+    TXImage3* picture = Form1->xmg;
+    std::vector<std::pair<int, int>> traced;
+    for (int r = 1; r < 396; ++r)
+        for (int x = 1; x < 499; ++x)
+            if (Shown(x, r) == TraceCyan)
+                traced.push_back({x, r});
+    ASSERT_FALSE(traced.empty());
+
+    // The frame has been shown at 127 and faded once since.
+    for (auto [x, r] : traced)
+        ASSERT_EQ(picture->Rows[0][r][x], 126);
+    for (int i = 1; i < 31; ++i)
+        FadeBmp(picture->Rows[0], 400, 500);
+    for (auto [x, r] : traced)
+        ASSERT_EQ(picture->Rows[0][r][x], 96) << "after 31 fades";
+    FadeBmp(picture->Rows[0], 400, 500);
+    for (auto [x, r] : traced)
+        ASSERT_EQ(picture->Rows[0][r][x], 0) << "after 32 fades";
+}
+
+TEST_F(MainWindowTest, ScaleStandsLeftOfThePicture)
+{
+    RunOneFrame();
+    const QImage* form = Form1->SurfaceImage();
+    ASSERT_NE(form, nullptr);
+    const auto ink = [form](int x, int y) { return (form->pixel(x, y) & 0xFFFFFF) == 0; };
+
+    for (int y = 60; y < 380; ++y)
+        ASSERT_TRUE(ink(40, y)) << "axis at y " << y;
+    EXPECT_FALSE(ink(40, 59));
+    for (int k = 0; k <= 8; ++k) {
+        const int y = 60 + 40 * k;
+        for (int x = 32; x <= 40; ++x)
+            ASSERT_TRUE(ink(x, y)) << "major tick " << k << " at x " << x;
+        EXPECT_FALSE(ink(41, y));
+    }
+    for (int k = 0; k < 40; ++k) {
+        const int y = 60 + 8 * k;
+        for (int x = 36; x <= 40; ++x)
+            ASSERT_TRUE(ink(x, y)) << "minor tick " << k;
+        if (k % 5 != 0) {
+            EXPECT_FALSE(ink(35, y)) << "minor tick " << k << " is short";
+        }
+    }
+    EXPECT_FALSE(ink(39, 381));
+
+    // Each label leaves ink in the box its top-left corner starts.
+    const std::pair<int, int> labels[] = {{8, 55},   {8, 95},   {8, 135},  {8, 175}, {13, 215},
+                                          {10, 255}, {10, 295}, {10, 335}, {10, 375}};
+    for (auto [x0, y0] : labels) {
+        int inked = 0;
+        for (int y = y0; y < y0 + 13; ++y)
+            for (int x = x0; x < 31; ++x)
+                inked += (form->pixel(x, y) & 0xFFFFFF) != 0xF0F0F0;
+        EXPECT_GT(inked, 10) << "label at " << x0 << "," << y0;
+    }
+}
+
+TEST_F(MainWindowTest, RunWithAStopAlreadyQueuedDrawsOneFrame)
+{
+    int frames = 0;
+    OnEachFrame([&](int frame) { frames = frame; });
+    RunOneFrame();
+    EXPECT_EQ(frames, 1);
+    EXPECT_TRUE(StopFlag);
+    EXPECT_TRUE(Form1->Button1->Focused());
+}
+
+TEST_F(MainWindowTest, EnterAndSpaceAlternateBetweenRunAndStop)
+{
+    bool stopFocusedWhileRunning = true;
+    int runs = 0;
+    // Whichever key started the run, the other one stops it from the Stop button.
+    Qt::Key stopKey = Qt::Key_Return;
+    OnEachFrame([&](int) {
+        stopFocusedWhileRunning &= Form1->Button2->Focused();
+        if (!StopFlag)
+            Application->QueueCall([&] { QTest::keyClick(Form1->Button2->Widget(), stopKey); });
+    });
+    Form1->Button1->SetFocus();
+
+    for (Qt::Key startKey : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        stopKey = startKey == Qt::Key_Space ? Qt::Key_Return : Qt::Key_Space;
+        ASSERT_TRUE(Form1->Button1->Focused());
+        QTest::keyClick(Form1->Button1->Widget(), startKey);
+        QTRY_VERIFY(StopFlag);
+        ++runs;
+        EXPECT_TRUE(Form1->Button1->Focused()) << "after run " << runs;
+    }
+    EXPECT_TRUE(stopFocusedWhileRunning);
+}
+
+TEST_F(MainWindowTest, AcceleratorsStartAndStopTheRun)
+{
+    int frames = 0;
+    OnEachFrame([&](int frame) {
+        frames = frame;
+        if (frame == 1)
+            QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_S, Qt::AltModifier);
+    });
+    QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY(frames > 0 && StopFlag);
+    EXPECT_TRUE(Form1->Button1->Focused());
+}
+
+TEST_F(MainWindowTest, RunPressedWhileRunningNestsAndOneStopEndsBoth)
+{
+    int frames = 0;
+    int deepestRun = 0;
+    int activeRuns = 0;
+    const TNotifyEvent run = Form1->Button1->OnClick;
+    Form1->Button1->OnClick = [&](TObject* sender) {
+        deepestRun = std::max(deepestRun, ++activeRuns);
+        run(sender);
+        --activeRuns;
+    };
+    OnEachFrame([&](int frame) {
+        frames = frame;
+        if (frame == 2)
+            Application->QueueCall([] { Form1->Button1->Click(); });
+        if (frame == 4)
+            Application->QueueCall([] { Form1->Button2->Click(); });
+    });
+    Form1->Button1->Click();
+    EXPECT_EQ(deepestRun, 2);
+    EXPECT_EQ(activeRuns, 0);
+    EXPECT_EQ(frames, 4) << "the outer loop ends at its next test without another frame";
+}
+
+TEST_F(MainWindowTest, AfterStopThePictureKeepsTheLastFrameShown)
+{
+    QImage lastShown;
+    OnEachFrame([&](int frame) {
+        lastShown = Form1->xmg->DisplayBitmap()->copy();
+        if (frame == 3)
+            Application->QueueCall([] { Form1->Button2->Click(); });
+    });
+    Form1->Button1->Click();
+    for (int i = 0; i < 5; ++i)
+        Application->ProcessMessages();
+    EXPECT_EQ(*Form1->xmg->DisplayBitmap(), lastShown);
+    EXPECT_EQ(Form1->xmg->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              lastShown.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST(ProgramTest, ClosingWhileRunningEndsTheLoopAfterThatFrameAndExitsZero)
+{
+    StopFlag = false;
+    int frames = 0;
+    int framesAtClose = 0;
+    QTimer::singleShot(0, [&] {
+        Form1->xmg->Canvas()->OnChange = [&](TObject*) {
+            if (++frames == 3)
+                Application->QueueCall([&] {
+                    framesAtClose = frames;
+                    Form1->Close();
+                });
+        };
+        Form1->Button1->Click();
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(framesAtClose, 3);
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(StopFlag);
+}
