@@ -8,15 +8,32 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
 namespace {
 
-int Fail(const char* message, const char* detail = "")
+int Fail(const char* message, const char* detail = "", int code = 2)
 {
     std::fprintf(stderr, "eyediagram-snapshot: %s%s\n", message, detail);
-    return 2;
+    return code;
+}
+
+// Whether a picture can be written at path, found out before any frame is drawn and
+// without leaving a file behind.
+bool Writable(const char* path)
+{
+    std::error_code error;
+    const bool existed = std::filesystem::exists(path, error);
+    if (existed && !std::filesystem::is_regular_file(path, error))
+        return false;
+    if (!std::ofstream(path, std::ios::binary | std::ios::app))
+        return false;
+    if (!existed)
+        std::filesystem::remove(path, error);
+    return true;
 }
 
 } // namespace
@@ -31,13 +48,19 @@ int main(int argc, char** argv)
     if (error != std::errc() || end != framesText.data() + framesText.size() || frames < 1)
         return Fail("FRAMES must be a whole number from 1 up, not ", argv[1]);
     const char* outPath = argv[2];
-    if (!std::ofstream(outPath, std::ios::binary | std::ios::app))
+    if (!Writable(outPath))
         return Fail("cannot write ", outPath);
 
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || *platform == '\0')
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication application;
-    Application->Initialize();
-    Application->CreateForm(Form1);
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+    } catch (const std::exception& error) {
+        return Fail("start-up failed: ", error.what(), 1);
+    }
 
     long shown = 0;
     bool saved = false;

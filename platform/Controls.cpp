@@ -22,6 +22,17 @@ public:
     using QPushButton::QPushButton;
 
 protected:
+    // The accelerator clicks at once rather than after a pressed-look delay, so that
+    // Alt+R and Alt+S take effect in the message processing that receives them.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Shortcut && isEnabled()) {
+            click();
+            return true;
+        }
+        return QPushButton::event(event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

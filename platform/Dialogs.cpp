@@ -74,6 +74,8 @@ bool TOpenDialog::Execute()
         parent = Application->MainForm()->Widget();
     QFileDialog dialog(parent, QString::fromStdString(Title), QString::fromStdString(StartDirectory()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The list shows each filter's own text; the patterns behind it are the layer's.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;

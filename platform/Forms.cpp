@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,12 +82,20 @@ void TApplication::ShowException(const std::exception& error)
     std::fprintf(stderr, "%s: %s\n", programName, error.what());
     if (!QApplication::instance())
         return;
-    // Shown without a nested message loop, so that a handler's failure never stalls
-    // the program; the box is modal to the application until dismissed.
     auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(),
                                 QString::fromUtf8(error.what()), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
+    const QString platform = QApplication::platformName();
+    const bool headless = platform == "offscreen" || platform == "minimal";
+    if (QThread::currentThread()->loopLevel() == 0 && !headless) {
+        // Outside the message loop (a failed start-up) the program is about to end:
+        // the box stays until the user has read it.
+        box->exec();
+        return;
+    }
+    // Inside the loop the box is shown without a nested loop of its own, so that a
+    // handler's failure never stalls the program.
     box->show();
 }
 

@@ -50,13 +50,15 @@ LOGFONTA DefaultLogFont()
     return logFont;
 }
 
-} // namespace
-
-TFont::TFont()
+HFONT DefaultFont()
 {
     const LOGFONTA logFont = DefaultLogFont();
-    handle_ = CreateFontIndirectA(&logFont);
+    return CreateFontIndirectA(&logFont);
 }
+
+} // namespace
+
+TFont::TFont() : handle_(DefaultFont()) {}
 
 TFont::~TFont()
 {
@@ -67,6 +69,9 @@ void TFont::SetHandle(HFONT handle)
 {
     if (handle == handle_)
         return;
+    // A font always has a handle: taking none means going back to the default.
+    if (!handle)
+        handle = DefaultFont();
     DeleteObject(handle_);
     handle_ = handle;
     Changed();

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -85,9 +86,15 @@ void TXImage3::CheckIndex(std::int32_t index) const
 void TXImage3::ResizeBmp(std::int32_t index, std::int32_t width, std::int32_t height)
 {
     CheckIndex(index);
+    // Rounded in 64 bits, so that a width or height near the limit is refused by the
+    // bitmap rather than wrapping around.
+    const auto roundedWidth = (std::int64_t{width} + 7) & ~std::int64_t{7};
+    const auto roundedHeight = (std::int64_t{height} + 1) & ~std::int64_t{1};
+    if (roundedWidth > INT32_MAX || roundedHeight > INT32_MAX)
+        throw Exception("Bitmap size out of range");
     TBitmap* bitmap = Bmp[index];
-    bitmap->SetWidth((width + 7) & ~7);
-    bitmap->SetHeight((height + 1) & ~1);
+    bitmap->SetWidth(static_cast<int>(roundedWidth));
+    bitmap->SetHeight(static_cast<int>(roundedHeight));
     delete[] Rows[index];
     Rows[index] = nullptr;
     const int rows = bitmap->Height();

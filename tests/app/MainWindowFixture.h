@@ -48,11 +48,13 @@ protected:
         Form1->xmg->Canvas()->OnChange = [count, fn = std::move(fn)](TObject*) { fn(++*count); };
     }
 
-    // Presses Run with a Stop already waiting, which draws exactly one frame.
+    static void Press(TButton* button) { QTest::mouseClick(button->Widget(), Qt::LeftButton); }
+
+    // Presses Run with a press of Stop already waiting, which draws exactly one frame.
     static void RunOneFrame()
     {
-        Application->QueueCall([] { Form1->Button2->Click(); });
-        Form1->Button1->Click();
+        Application->QueueCall([] { Press(Form1->Button2); });
+        Press(Form1->Button1);
     }
 
     // The colour the picture shows at column x of row r (row 0 at the bottom).

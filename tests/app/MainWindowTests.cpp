@@ -3,6 +3,7 @@
 #include "Program.h"
 
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 TEST_F(MainWindowTest, WindowIsLaidOutAsDescribed)
@@ -21,6 +22,14 @@ TEST_F(MainWindowTest, WindowIsLaidOutAsDescribed)
     EXPECT_EQ(Form1->Button2->Widget()->geometry(), QRect(384, 432, 75, 25));
     EXPECT_EQ(Form1->Button1->Widget()->nextInFocusChain(), Form1->Button2->Widget());
     EXPECT_EQ(Form1->xmg->Widget()->geometry(), QRect(50, 20, 500, 400));
+
+    EXPECT_EQ(Form1->Color(), clBtnFace);
+    EXPECT_EQ(Form1->Font()->Name(), "MS Sans Serif");
+    EXPECT_EQ(Form1->Font()->Height(), -11);
+    EXPECT_EQ(Form1->Font()->Color(), clWindowText);
+    EXPECT_EQ(Form1->Font()->Style(), 0u);
+    const QRect desktop = window->screen()->availableGeometry();
+    EXPECT_LE((window->geometry().center() - desktop.center()).manhattanLength(), 4) << "centred on the desktop";
 }
 
 TEST_F(MainWindowTest, PictureStartsBlackInTheDefaultPalette)
@@ -57,11 +66,14 @@ TEST_F(MainWindowTest, PictureStartsBlackInTheDefaultPalette)
 
 TEST_F(MainWindowTest, StopBeforeAnyRunSetsTheFlagAndFocusesRun)
 {
+    const QImage before = Form1->xmg->DisplayBitmap()->copy();
     Form1->Button2->SetFocus();
-    QTest::mouseClick(Form1->Button2->Widget(), Qt::LeftButton);
+    Press(Form1->Button2);
+    Application->ProcessMessages();
     EXPECT_TRUE(StopFlag);
     EXPECT_TRUE(Form1->Button1->Focused());
-    EXPECT_EQ(Shown(250, 200), Black);
+    EXPECT_EQ(*Form1->xmg->DisplayBitmap(), before);
+    EXPECT_EQ(Form1->SurfaceImage(), nullptr) << "nothing drawn on the form";
 }
 
 TEST_F(MainWindowTest, AcceleratorClicksStop)

@@ -135,6 +135,13 @@ TEST_F(MainWindowTest, ScaleStandsLeftOfThePicture)
     }
     EXPECT_FALSE(ink(39, 381));
 
+    // The scale belongs to the form's surface: a repaint of the window keeps it.
+    Form1->Widget()->hide();
+    Form1->Widget()->show();
+    const QImage repainted = Form1->Widget()->grab().toImage();
+    for (int y = 60; y < 380; ++y)
+        ASSERT_EQ(repainted.pixel(40, y) & 0xFFFFFF, Black) << "axis after repaint at y " << y;
+
     // Each label leaves ink in the box its top-left corner starts.
     const std::pair<int, int> labels[] = {{8, 55},   {8, 95},   {8, 135},  {8, 175}, {13, 215},
                                           {10, 255}, {10, 295}, {10, 335}, {10, 375}};
@@ -166,14 +173,15 @@ TEST_F(MainWindowTest, EnterAndSpaceAlternateBetweenRunAndStop)
     OnEachFrame([&](int) {
         stopFocusedWhileRunning &= Form1->Button2->Focused();
         if (!StopFlag)
-            Application->QueueCall([&] { QTest::keyClick(Form1->Button2->Widget(), stopKey); });
+            Application->QueueCall([&] { QTest::keyClick(Form1->Widget()->windowHandle(), stopKey); });
     });
     Form1->Button1->SetFocus();
 
     for (Qt::Key startKey : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         stopKey = startKey == Qt::Key_Space ? Qt::Key_Return : Qt::Key_Space;
         ASSERT_TRUE(Form1->Button1->Focused());
-        QTest::keyClick(Form1->Button1->Widget(), startKey);
+        // Sent to the window, so it reaches whichever button has the focus.
+        QTest::keyClick(Form1->Widget()->windowHandle(), startKey);
         QTRY_VERIFY(StopFlag);
         ++runs;
         EXPECT_TRUE(Form1->Button1->Focused()) << "after run " << runs;
@@ -208,11 +216,11 @@ TEST_F(MainWindowTest, RunPressedWhileRunningNestsAndOneStopEndsBoth)
     OnEachFrame([&](int frame) {
         frames = frame;
         if (frame == 2)
-            Application->QueueCall([] { Form1->Button1->Click(); });
+            Application->QueueCall([] { Press(Form1->Button1); });
         if (frame == 4)
-            Application->QueueCall([] { Form1->Button2->Click(); });
+            Application->QueueCall([] { Press(Form1->Button2); });
     });
-    Form1->Button1->Click();
+    Press(Form1->Button1);
     EXPECT_EQ(deepestRun, 2);
     EXPECT_EQ(activeRuns, 0);
     EXPECT_EQ(frames, 4) << "the outer loop ends at its next test without another frame";
@@ -224,9 +232,9 @@ TEST_F(MainWindowTest, AfterStopThePictureKeepsTheLastFrameShown)
     OnEachFrame([&](int frame) {
         lastShown = Form1->xmg->DisplayBitmap()->copy();
         if (frame == 3)
-            Application->QueueCall([] { Form1->Button2->Click(); });
+            Application->QueueCall([] { Press(Form1->Button2); });
     });
-    Form1->Button1->Click();
+    Press(Form1->Button1);
     for (int i = 0; i < 5; ++i)
         Application->ProcessMessages();
     EXPECT_EQ(*Form1->xmg->DisplayBitmap(), lastShown);
@@ -247,7 +255,7 @@ TEST(ProgramTest, ClosingWhileRunningEndsTheLoopAfterThatFrameAndExitsZero)
                     Form1->Close();
                 });
         };
-        Form1->Button1->Click();
+        QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
     });
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_EQ(framesAtClose, 3);

@@ -54,9 +54,12 @@ TEST_P(ButtonHandlerFailure, IsShownByTheApplicationAndTheProgramCarriesOn)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(button.Widget()));
 
     for (int round = 1; round <= 2; ++round) {
+        ::testing::internal::CaptureStderr();
         EXPECT_NO_THROW(QTest::mouseClick(button.Widget(), Qt::LeftButton));
+        const std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(clicks, round);
         EXPECT_EQ(application.LastExceptionMessage(), c.message);
+        EXPECT_NE(errors.find(std::string(c.message) + "\n"), std::string::npos) << errors;
         EXPECT_EQ(DismissMessageBoxes(), 1);
     }
 }

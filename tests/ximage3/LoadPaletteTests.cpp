@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -209,10 +210,11 @@ TEST_P(LoadPaletteUnreadable, TakesTheNameAndKeepsTheColours)
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         break;
     case Unreadable::NoPermission:
-        if (geteuid() == 0)
-            GTEST_SKIP() << "root reads a file of mode 000 anyway";
         WriteFile("target.pal", std::vector<std::uint8_t>(1024, 0x99));
         ASSERT_EQ(chmod(path.c_str(), 0), 0);
+        // Root reads any file; the load is then made by an unprivileged child, which
+        // must be able to reach the file's folder.
+        ASSERT_EQ(chmod(directory.path().toLocal8Bit().constData(), 0755), 0);
         break;
     }
     Chooser chooser{path, {}};
@@ -236,7 +238,21 @@ TEST_P(LoadPaletteUnreadable, TakesTheNameAndKeepsTheColours)
             }
         }
     });
-    image.LoadPalette();
+    if (c.kind == Unreadable::NoPermission && geteuid() == 0) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+            image.LoadPalette();
+            _exit(dropped && image.PalFileName == path && Bytes(image) == before ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged load changed colours";
+        image.PalFileName = path;
+    } else {
+        image.LoadPalette();
+    }
     done = true;
     watchdog.join();
 
