@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // With this set, a dialog whose initial directory is empty starts in the current
 // directory; without it, in the user's home directory.
