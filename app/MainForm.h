@@ -28,7 +28,6 @@ extern TForm1* Form1;
 // Set by Stop and by closing the window; the run loop ends when it finds it set.
 extern bool StopFlag;
 
-
 // Draws the voltage scale left of the picture on the form itself.
 void DrawScale();
 // Draws one frame of the eye diagram into bitmap 0, shows it and fades it.

@@ -86,8 +86,8 @@ void TXImage3::CheckIndex(std::int32_t index) const
 void TXImage3::ResizeBmp(std::int32_t index, std::int32_t width, std::int32_t height)
 {
     CheckIndex(index);
-    // Rounded in 64 bits, so that a width or height near the limit is refused by the
-    // bitmap rather than wrapping around.
+    // Rounded in 64 bits, so that a width or height near the limit is refused here
+    // rather than wrapping around.
     const auto roundedWidth = (std::int64_t{width} + 7) & ~std::int64_t{7};
     const auto roundedHeight = (std::int64_t{height} + 1) & ~std::int64_t{1};
     if (roundedWidth > INT32_MAX || roundedHeight > INT32_MAX)
