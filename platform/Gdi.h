@@ -52,22 +52,14 @@ constexpr BYTE OUT_TT_ONLY_PRECIS = 7;
 constexpr LONG FW_NORMAL = 400;
 constexpr LONG FW_BOLD = 700;
 
-struct GdiObject {
-    virtual ~GdiObject() = default;
-};
-
-struct GdiPalette final : GdiObject {
-    WORD count = 0;
-    std::array<PALETTEENTRY, 256> entries{};
-};
-
-struct GdiFont final : GdiObject {
-    LOGFONTA logFont{};
-};
-
-using HGDIOBJ = GdiObject*;
-using HPALETTE = GdiPalette*;
-using HFONT = GdiFont*;
+// Handles name objects kept by this layer; they are serial numbers, never addresses, and
+// no number is given out twice. A handle kept after its object was deleted therefore
+// stays dead for good: it can never come to name, or delete, a later object.
+struct HPALETTE__;
+struct HFONT__;
+using HGDIOBJ = void*;
+using HPALETTE = HPALETTE__*;
+using HFONT = HFONT__*;
 
 HPALETTE CreatePalette(const LOGPALETTE* logPalette);
 HFONT CreateFontIndirectA(const LOGFONTA* logFont);
@@ -76,6 +68,9 @@ bool DeleteObject(HGDIOBJ object);
 // Copies a font's LOGFONTA (or a palette's entry count) into buffer; returns the bytes
 // written, 0 for a handle that is not alive.
 int GetObjectA(HGDIOBJ object, int bufferSize, void* buffer);
+// Copies up to count of a palette's entries from start on into entries; returns how many
+// were copied, 0 for a handle that is not a live palette.
+unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, PALETTEENTRY* entries);
 
 // What is alive right now, so that tests can catch a leaked or doubly deleted handle.
 struct GdiObjectCounts {

@@ -79,9 +79,16 @@ void TFont::SetHandle(HFONT handle)
 
 void TFont::Edit(const std::function<void(LOGFONTA&)>& change)
 {
-    LOGFONTA logFont = handle_->logFont;
+    LOGFONTA logFont = Record();
     change(logFont);
     SetHandle(CreateFontIndirectA(&logFont));
+}
+
+LOGFONTA TFont::Record() const
+{
+    LOGFONTA logFont{};
+    GetObjectA(handle_, sizeof logFont, &logFont);
+    return logFont;
 }
 
 void TFont::Changed()
@@ -92,7 +99,7 @@ void TFont::Changed()
 
 std::string TFont::Name() const
 {
-    return handle_->logFont.lfFaceName;
+    return Record().lfFaceName;
 }
 
 void TFont::SetName(const std::string& name)
@@ -105,7 +112,7 @@ void TFont::SetName(const std::string& name)
 
 int TFont::Height() const
 {
-    return handle_->logFont.lfHeight;
+    return Record().lfHeight;
 }
 
 void TFont::SetHeight(int height)
@@ -115,7 +122,7 @@ void TFont::SetHeight(int height)
 
 BYTE TFont::Charset() const
 {
-    return handle_->logFont.lfCharSet;
+    return Record().lfCharSet;
 }
 
 void TFont::SetCharset(BYTE charset)
@@ -125,7 +132,7 @@ void TFont::SetCharset(BYTE charset)
 
 TFontStyles TFont::Style() const
 {
-    const LOGFONTA& f = handle_->logFont;
+    const LOGFONTA f = Record();
     return (f.lfWeight >= FW_BOLD ? fsBold : 0u) | (f.lfItalic ? fsItalic : 0u) |
            (f.lfUnderline ? fsUnderline : 0u) | (f.lfStrikeOut ? fsStrikeOut : 0u);
 }
@@ -149,17 +156,17 @@ void TFont::SetColor(TColor color)
 void TFont::Assign(const TFont& source)
 {
     color_ = source.color_;
-    Edit([&](LOGFONTA& logFont) { logFont = source.handle_->logFont; });
+    Edit([&](LOGFONTA& logFont) { logFont = source.Record(); });
 }
 
 int TFont::Escapement() const
 {
-    return handle_->logFont.lfEscapement;
+    return Record().lfEscapement;
 }
 
 QFont TFont::ToQFont() const
 {
-    const LOGFONTA& f = handle_->logFont;
+    const LOGFONTA f = Record();
     QFont font(QString::fromLatin1(f.lfFaceName));
     font.setStyleHint(QFont::SansSerif);
     // A negative height is the character height without internal leading, which is what
@@ -293,10 +300,11 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
 void TCanvas::Draw(int x, int y, TBitmap* bitmap)
 {
     std::array<std::uint32_t, 256> colours;
-    if (const HPALETTE palette = bitmap->Palette()) {
+    std::array<PALETTEENTRY, 256> entries;
+    if (const unsigned count = GetPaletteEntries(bitmap->Palette(), 0, 256, entries.data())) {
         colours.fill(0xFF000000u);
-        for (int i = 0; i < palette->count; ++i) {
-            const PALETTEENTRY& e = palette->entries[i];
+        for (unsigned i = 0; i < count; ++i) {
+            const PALETTEENTRY& e = entries[i];
             colours[i] = 0xFF000000u | std::uint32_t(e.peRed) << 16 | std::uint32_t(e.peGreen) << 8 | e.peBlue;
         }
     } else {

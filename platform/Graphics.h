@@ -60,6 +60,7 @@ public:
 private:
     // A new handle made from the present one's record after change; the old one goes.
     void Edit(const std::function<void(LOGFONTA&)>& change);
+    LOGFONTA Record() const;
     void Changed();
 
     HFONT handle_ = nullptr;

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "PaletteEntries.h"
 
 #include "Program.h"
 
@@ -48,8 +49,10 @@ TEST_F(MainWindowTest, PictureStartsBlackInTheDefaultPalette)
         EXPECT_EQ(Form1->xmg->Rows[i][1] - Form1->xmg->Rows[i][0], 504);
         const HPALETTE palette = bitmap->Palette();
         ASSERT_NE(palette, nullptr);
+        const PaletteEntries held = EntriesOf(palette);
+        ASSERT_EQ(held.count, 256u);
         for (int k = 0; k < 256; ++k) {
-            const PALETTEENTRY& e = palette->entries[k];
+            const PALETTEENTRY& e = held.entries[k];
             const auto rgb = std::uint32_t(e.peRed) << 16 | std::uint32_t(e.peGreen) << 8 | e.peBlue;
             std::uint32_t expected = Black;
             if (k >= 96 && k < 128)

@@ -2,6 +2,7 @@
 // palette ownership.
 
 #include "Gdi.h"
+#include "PaletteEntries.h"
 #include "Graphics.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,10 @@ TEST(GdiHandles, PaletteIsCountedWhileAliveAndASecondDeleteIsRefused)
 
     ASSERT_TRUE(GdiIsAlive(palette));
     EXPECT_EQ(GdiCounts().palettes, before.palettes + 1);
-    EXPECT_EQ(palette->count, 256);
-    EXPECT_EQ(palette->entries[7].peRed, 7);
-    EXPECT_EQ(palette->entries[255].peBlue, 255);
+    const PaletteEntries held = EntriesOf(palette);
+    EXPECT_EQ(held.count, 256u);
+    EXPECT_EQ(held.entries[7].peRed, 7);
+    EXPECT_EQ(held.entries[255].peBlue, 255);
 
     EXPECT_TRUE(DeleteObject(palette));
     EXPECT_FALSE(GdiIsAlive(palette));
@@ -45,6 +47,49 @@ TEST(GdiHandles, PaletteIsCountedWhileAliveAndASecondDeleteIsRefused)
     EXPECT_FALSE(DeleteObject(nullptr));
     EXPECT_EQ(GdiCounts().palettes, before.palettes);
     EXPECT_EQ(GdiCounts().refusedDeletes, before.refusedDeletes + 2);
+}
+
+// Freed memory is handed out again at once, so a handle that was an address would name
+// the next object: the stale one must neither equal a later handle nor delete its object.
+TEST(GdiHandles, AStaleHandleNeverNamesALaterObject)
+{
+    LOGPALETTE record = GreyRecord();
+    const HPALETTE stale = CreatePalette(&record);
+    ASSERT_TRUE(DeleteObject(stale));
+
+    std::vector<HGDIOBJ> later;
+    LOGFONTA font{};
+    for (int i = 0; i < 100; ++i) {
+        later.push_back(CreatePalette(&record));
+        later.push_back(CreateFontIndirectA(&font));
+    }
+    for (HGDIOBJ handle : later)
+        ASSERT_NE(handle, static_cast<HGDIOBJ>(stale));
+
+    const GdiObjectCounts before = GdiCounts();
+    EXPECT_FALSE(DeleteObject(stale));
+    EXPECT_EQ(GetPaletteEntries(stale, 0, 256, record.palPalEntry), 0u);
+    for (HGDIOBJ handle : later)
+        EXPECT_TRUE(GdiIsAlive(handle));
+    EXPECT_EQ(GdiCounts().palettes, before.palettes);
+    EXPECT_EQ(GdiCounts().refusedDeletes, before.refusedDeletes + 1);
+    for (HGDIOBJ handle : later)
+        EXPECT_TRUE(DeleteObject(handle));
+}
+
+TEST(GdiHandles, PaletteEntriesAreCopiedFromStartWithinTheCount)
+{
+    LOGPALETTE record = GreyRecord();
+    record.palNumEntries = 10;
+    const HPALETTE palette = CreatePalette(&record);
+    PALETTEENTRY out[16] = {};
+    EXPECT_EQ(GetPaletteEntries(palette, 4, 16, out), 6u);
+    EXPECT_EQ(out[0].peRed, 4);
+    EXPECT_EQ(out[5].peGreen, 9);
+    EXPECT_EQ(out[6].peRed, 0) << "nothing past the palette's entries";
+    EXPECT_EQ(GetPaletteEntries(palette, 10, 1, out), 0u);
+    EXPECT_EQ(GetPaletteEntries(nullptr, 0, 1, out), 0u);
+    EXPECT_TRUE(DeleteObject(palette));
 }
 
 TEST(GdiHandles, GetObjectOnAFontGivesItsWholeLogFont)

@@ -1,6 +1,7 @@
 // Loading the palette array from a file the user picks in the open dialog.
 
 #include "XImage3.h"
+#include "PaletteEntries.h"
 
 #include "Dialogs.h"
 
@@ -170,17 +171,18 @@ TEST_F(LoadPaletteTest, FullFileThenAssignPaletteColoursTheBitmap)
 
     image.LoadPalette();
     // Loading alone colours no bitmap.
-    EXPECT_EQ(image.Bmp[0]->Palette()->entries[1].peGreen, 0);
+    EXPECT_EQ(EntriesOf(image.Bmp[0]->Palette()).entries[1].peGreen, 0);
 
     image.AssignPalette(0);
-    const HPALETTE palette = image.Bmp[0]->Palette();
+    const PaletteEntries held = EntriesOf(image.Bmp[0]->Palette());
+    ASSERT_EQ(held.count, 256u);
     for (int k = 0; k < 256; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(image.Palette[4 * k + 3], 77);
-        EXPECT_EQ(palette->entries[k].peRed, k);
-        EXPECT_EQ(palette->entries[k].peGreen, 255 - k);
-        EXPECT_EQ(palette->entries[k].peBlue, 0);
-        EXPECT_EQ(palette->entries[k].peFlags, 0);
+        EXPECT_EQ(held.entries[k].peRed, k);
+        EXPECT_EQ(held.entries[k].peGreen, 255 - k);
+        EXPECT_EQ(held.entries[k].peBlue, 0);
+        EXPECT_EQ(held.entries[k].peFlags, 0);
     }
 }
 

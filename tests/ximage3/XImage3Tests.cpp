@@ -2,6 +2,7 @@
 // rotation and registration.
 
 #include "XImage3.h"
+#include "PaletteEntries.h"
 
 #include "Forms.h"
 
@@ -266,10 +267,11 @@ TEST(XImage3Palette, AssignPaletteTakesRedGreenBlueAndClearsTheFlags)
     EXPECT_EQ(record.palNumEntries, 256);
     const HPALETTE palette = image.Bmp[1]->Palette();
     ASSERT_TRUE(GdiIsAlive(palette));
-    ASSERT_EQ(palette->count, 256);
+    const PaletteEntries held = EntriesOf(palette);
+    ASSERT_EQ(held.count, 256u);
     for (int k = 0; k < 256; ++k) {
         SCOPED_TRACE(k);
-        for (const PALETTEENTRY& entry : {record.palPalEntry[k], palette->entries[k]}) {
+        for (const PALETTEENTRY& entry : {record.palPalEntry[k], held.entries[k]}) {
             EXPECT_EQ(entry.peRed, k);
             EXPECT_EQ(entry.peGreen, 255 - k);
             EXPECT_EQ(entry.peBlue, k ^ 0x5A);
@@ -278,7 +280,7 @@ TEST(XImage3Palette, AssignPaletteTakesRedGreenBlueAndClearsTheFlags)
     }
     // The palette array itself is not changed, nor are the other bitmaps' colours.
     EXPECT_EQ(image.Palette[3], 0x80);
-    EXPECT_EQ(image.Bmp[0]->Palette()->entries[200].peRed, 0);
+    EXPECT_EQ(EntriesOf(image.Bmp[0]->Palette()).entries[200].peRed, 0);
 }
 
 TEST(XImage3Palette, ABitmapShowsItsIndicesInTheAssignedColours)
@@ -312,6 +314,8 @@ TEST(XImage3Palette, EachAssignmentReplacesTheBitmapsPaletteHandle)
     image.AssignPalette(0);
     const HPALETTE second = image.Bmp[0]->Palette();
 
+    EXPECT_NE(first, original);
+    EXPECT_NE(second, first);
     EXPECT_FALSE(GdiIsAlive(original));
     EXPECT_FALSE(GdiIsAlive(first));
     EXPECT_TRUE(GdiIsAlive(second));
