@@ -44,6 +44,14 @@ constexpr ScaleLabel ScaleLabels[] = {
     {"-0.5", 10, 255}, {"-1.0", 10, 295}, {"-1.5", 10, 335}, {"-2.0", 10, 375},
 };
 
+// Whether a Run's loop is drawing; cleared however the loop is left, an exception
+// from a frame included.
+bool loopRunning = false;
+
+struct TLoopExit {
+    ~TLoopExit() { loopRunning = false; }
+};
+
 } // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {}
@@ -113,8 +121,15 @@ void TForm1::Button1Click(TObject*)
     Button2->SetFocus();
     SynthWave();
     DrawScale();
-    // Stop, closing the window and a nested Run all happen inside the message
-    // processing between two frames.
+    // A Run pressed while the loop runs arrives in the message processing between two
+    // frames. Starting a second loop there would nest one more loop on the stack per
+    // press, and a held-down accelerator would overflow it; the loop that is running
+    // already draws from the new waveform, so that Run is done here.
+    if (loopRunning)
+        return;
+    loopRunning = true;
+    const TLoopExit loopExit;
+    // Stop and closing the window happen inside the message processing as well.
     while (!StopFlag) {
         DrawEyeFrame();
         Application->ProcessMessages();
@@ -152,11 +167,14 @@ void DrawEyeFrame()
         // Window starts fall on bit-cell boundaries, so samples 5 and 15 of every window
         // are the sampling instants under the markers.
         const int start = 200 + 10 * (RandomGen.Next() % 700);
+        // Each sample ends one segment and starts the next: its row is worked out once.
+        std::uint32_t sampleRows[WindowIntervals + 1];
+        for (int k = 0; k <= WindowIntervals; ++k)
+            sampleRows[k] = static_cast<std::uint32_t>(SampleRow(Wave[start + k]));
         for (int k = 0; k < WindowIntervals; ++k) {
             const auto x0 = static_cast<std::uint32_t>(ColumnsPerInterval * k);
             const auto x1 = static_cast<std::uint32_t>(k + 1 < WindowIntervals ? x0 + ColumnsPerInterval : LastColumn);
-            DrawLine(rows, x0, static_cast<std::uint32_t>(SampleRow(Wave[start + k])), x1,
-                     static_cast<std::uint32_t>(SampleRow(Wave[start + k + 1])), TraceColour);
+            DrawLine(rows, x0, sampleRows[k], x1, sampleRows[k + 1], TraceColour);
         }
     }
     DrawFrame(rows, 0, 0, 499, 399, BorderColour);

@@ -2,6 +2,7 @@
 // FRAMES frames be drawn and shown, presses Stop and writes the window's client area as
 // it is then shown to OUT.png. Needs no display.
 
+#include "FormImage.h"
 #include "Forms.h"
 #include "MainForm.h"
 
@@ -9,11 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <fstream>
+#include <string>
 #include <string_view>
 
 namespace {
+
+constexpr const char* Usage = "usage: eyediagram-snapshot FRAMES OUT.png";
 
 int Fail(const char* message, const char* detail = "", int code = 2)
 {
@@ -21,40 +23,48 @@ int Fail(const char* message, const char* detail = "", int code = 2)
     return code;
 }
 
-// Whether a picture can be written at path, found out before any frame is drawn and
-// without leaving a file behind.
-bool Writable(const char* path)
+int Help()
 {
-    std::error_code error;
-    const bool existed = std::filesystem::exists(path, error);
-    if (existed && !std::filesystem::is_regular_file(path, error))
-        return false;
-    if (!std::ofstream(path, std::ios::binary | std::ios::app))
-        return false;
-    if (!existed)
-        std::filesystem::remove(path, error);
-    return true;
+    std::printf("%s\n"
+                "Starts the eye diagram as the window does, presses Run, lets FRAMES frames be\n"
+                "drawn and shown, presses Stop and writes what the window then shows, scale\n"
+                "included, to OUT.png. Needs no display: it draws headless.\n"
+                "\n"
+                "Exit status: 0 when the picture was written; 1 when no display could be opened\n"
+                "or start-up failed; 2 for bad arguments or a picture that could not be written,\n"
+                "in which case any file OUT.png held is left as it was.\n",
+                Usage);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--help")
+        return Help();
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("eyediagram-snapshot %s\n", EYEDIAGRAM_VERSION);
+        return 0;
+    }
     if (argc != 3)
-        return Fail("usage: eyediagram-snapshot FRAMES OUT.png");
+        return Fail(Usage);
     const std::string_view framesText = argv[1];
     long frames = 0;
     const auto [end, error] = std::from_chars(framesText.data(), framesText.data() + framesText.size(), frames);
     if (error != std::errc() || end != framesText.data() + framesText.size() || frames < 1)
         return Fail("FRAMES must be a whole number from 1 up, not ", argv[1]);
-    const char* outPath = argv[2];
-    if (!Writable(outPath))
-        return Fail("cannot write ", outPath);
+    const std::string outPath = argv[2];
+    // Found out before any frame is drawn, and without touching what is there.
+    std::string why;
+    if (!CanSaveFile(outPath, why))
+        return Fail("cannot write ", (outPath + ": " + why).c_str());
 
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform == nullptr || *platform == '\0')
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication application;
+    application.DisplayHint = "leave QT_QPA_PLATFORM unset to draw without a display";
     try {
         Application->Initialize();
         Application->CreateForm(Form1);
@@ -70,7 +80,7 @@ int main(int argc, char** argv)
             Application->QueueCall([&] {
                 Form1->Button2->Click();
                 Application->QueueCall([&] {
-                    saved = SaveFormImage(Form1, outPath);
+                    saved = TFormImage(Form1).SaveToFile(outPath, why);
                     Form1->Close();
                 });
             });
@@ -78,5 +88,5 @@ int main(int argc, char** argv)
     Application->QueueCall([] { Form1->Button1->Click(); });
     Application->Run();
     Form1 = nullptr;
-    return saved ? 0 : Fail("cannot write ", outPath);
+    return saved ? 0 : Fail("cannot write ", (outPath + ": " + why).c_str());
 }

@@ -4,8 +4,12 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 TApplication* Application = nullptr;
 
@@ -15,11 +19,67 @@ int argumentCount = 1;
 char programName[] = "eyediagram";
 char* arguments[] = {programName, nullptr};
 
+// The name the program was started by, for its messages.
+const char* ProgramName()
+{
+    return program_invocation_short_name;
+}
+
 bool DisplayAvailable()
 {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+
+// The display Qt was asked to open, in the words of the variables that chose it.
+std::string DisplayDescription()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const QString x11 = qEnvironmentVariable("DISPLAY");
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return "the display platform \"" + platform.toStdString() + "\" (QT_QPA_PLATFORM)";
+    if (platform.startsWith("wayland") || (x11.isEmpty() && !wayland.isEmpty()))
+        return "the Wayland display \"" + wayland.toStdString() + "\" (WAYLAND_DISPLAY)";
+    return "the X display \"" + x11.toStdString() + "\" (DISPLAY)";
+}
+
+[[noreturn]] void ExitForNoDisplay(const std::string& what, const std::string& hint)
+{
+    std::fprintf(stderr, "%s: cannot open %s; %s\n", ProgramName(), what.c_str(), hint.c_str());
+    std::fflush(stderr);
+    // Qt is part way through its start-up: leave without running anything of it.
+    std::_Exit(1);
+}
+
+// Qt reports a display it cannot open as a fatal message and then aborts. While the
+// application object is made, Qt's messages are held back; a fatal one ends the
+// program with one line that says what to do instead.
+struct StartupMessages {
+    static inline std::string hint;
+    static inline std::vector<std::pair<QtMsgType, QString>> held;
+    static inline QtMessageHandler previous = nullptr;
+
+    static void Handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtFatalMsg)
+            ExitForNoDisplay(DisplayDescription(), hint);
+        held.emplace_back(type, message);
+    }
+
+    // Hands what was held back to the handler that was there before.
+    static void Release()
+    {
+        qInstallMessageHandler(previous);
+        const QMessageLogContext context;
+        for (const auto& [type, message] : held)
+            if (previous)
+                previous(type, context, message);
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(message));
+        held.clear();
+    }
+};
 
 } // namespace
 
@@ -39,12 +99,14 @@ void TApplication::Initialize()
 {
     if (!QApplication::instance()) {
         if (!DisplayAvailable()) {
-            std::fprintf(stderr, "%s: no display to open a window on (DISPLAY is not set); "
-                                 "run it under a virtual display: xvfb-run -a build/eyediagram\n",
-                         programName);
+            std::fprintf(stderr, "%s: no display to open a window on (DISPLAY is not set); %s\n", ProgramName(),
+                         DisplayHint.c_str());
             std::exit(1);
         }
+        StartupMessages::hint = DisplayHint;
+        StartupMessages::previous = qInstallMessageHandler(&StartupMessages::Handle);
         qtApplication_ = std::make_unique<QApplication>(argumentCount, arguments);
+        StartupMessages::Release();
     }
     // The main form's closing ends the program, not the last window's.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -79,7 +141,7 @@ void TApplication::Terminate()
 void TApplication::ShowException(const std::exception& error)
 {
     lastException_ = error.what();
-    std::fprintf(stderr, "%s: %s\n", programName, error.what());
+    std::fprintf(stderr, "%s: %s\n", ProgramName(), error.what());
     if (!QApplication::instance())
         return;
     auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(),
@@ -107,12 +169,12 @@ void CallHandler(const std::function<void()>& handler)
         if (Application)
             Application->ShowException(error);
         else
-            std::fprintf(stderr, "%s: %s\n", programName, error.what());
+            std::fprintf(stderr, "%s: %s\n", ProgramName(), error.what());
     } catch (...) {
         const Exception unknown("Unknown exception");
         if (Application)
             Application->ShowException(unknown);
         else
-            std::fprintf(stderr, "%s: %s\n", programName, unknown.what());
+            std::fprintf(stderr, "%s: %s\n", ProgramName(), unknown.what());
     }
 }

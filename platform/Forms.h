@@ -16,8 +16,11 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Connects to the display. Without one it says so on stderr and ends the program.
+    // Connects to the display. Without one, or with one that cannot be opened, it says so
+    // in one line on stderr, with DisplayHint, and ends the program with exit code 1.
     void Initialize();
+    // What to do when there is no display, as the last part of that line.
+    std::string DisplayHint = "run it on a desktop, or under a virtual display: xvfb-run -a build/eyediagram";
 
     // Creates a form of class T owned by the application, stores it in reference before
     // building it from its description, then runs its OnCreate. The first form created

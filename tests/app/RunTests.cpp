@@ -5,7 +5,10 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -202,28 +205,42 @@ TEST_F(MainWindowTest, AcceleratorsStartAndStopTheRun)
     EXPECT_TRUE(Form1->Button1->Focused());
 }
 
-TEST_F(MainWindowTest, RunPressedWhileRunningNestsAndOneStopEndsBoth)
+// A Run pressed while running does all that Run does, and the loop already running goes
+// on drawing from the new waveform; one Stop then ends it.
+TEST_F(MainWindowTest, RunPressedWhileRunningRestartsTheRunningLoopAndOneStopEndsIt)
 {
     int frames = 0;
-    int deepestRun = 0;
-    int activeRuns = 0;
-    const TNotifyEvent run = Form1->Button1->OnClick;
-    Form1->Button1->OnClick = [&](TObject* sender) {
-        deepestRun = std::max(deepestRun, ++activeRuns);
-        run(sender);
-        --activeRuns;
-    };
+    int runs = 0;
+    std::vector<float> waveBeforeSecondRun;
+    bool waveChanged = false;
+    bool stopFocusedAfterSecondRun = false;
     OnEachFrame([&](int frame) {
         frames = frame;
-        if (frame == 2)
-            Application->QueueCall([] { Press(Form1->Button1); });
+        if (frame == 2) {
+            waveBeforeSecondRun.assign(std::begin(Wave), std::end(Wave));
+            Application->QueueCall([] {
+                Form1->Button1->SetFocus();
+                Press(Form1->Button1);
+            });
+        }
+        if (frame == 3) {
+            waveChanged = !std::equal(std::begin(Wave), std::end(Wave), waveBeforeSecondRun.begin());
+            stopFocusedAfterSecondRun = Form1->Button2->Focused();
+        }
         if (frame == 4)
             Application->QueueCall([] { Press(Form1->Button2); });
     });
+    const TNotifyEvent run = Form1->Button1->OnClick;
+    Form1->Button1->OnClick = [&](TObject* sender) {
+        ++runs;
+        run(sender);
+    };
     Press(Form1->Button1);
-    EXPECT_EQ(deepestRun, 2);
-    EXPECT_EQ(activeRuns, 0);
-    EXPECT_EQ(frames, 4) << "the outer loop ends at its next test without another frame";
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(waveChanged);
+    EXPECT_TRUE(stopFocusedAfterSecondRun);
+    EXPECT_EQ(frames, 4) << "one Stop ends the run after the frame it was pressed in";
+    EXPECT_TRUE(StopFlag);
 }
 
 TEST_F(MainWindowTest, AfterStopThePictureKeepsTheLastFrameShown)
@@ -240,6 +257,53 @@ TEST_F(MainWindowTest, AfterStopThePictureKeepsTheLastFrameShown)
     EXPECT_EQ(*Form1->xmg->DisplayBitmap(), lastShown);
     EXPECT_EQ(Form1->xmg->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32),
               lastShown.convertToFormat(QImage::Format_RGB32));
+}
+
+// Holding Alt+R down sends Run after Run into the running loop. However many arrive, each
+// frame is drawn from the same depth of the stack, and Stop and closing still end it all.
+TEST(ProgramTest, AThousandRunPressesWhileRunningKeepTheStackFlat)
+{
+    constexpr int PressesPerFrame = 10;
+    constexpr int PressFrames = 100;
+    StopFlag = false;
+    int frames = 0;
+    int runs = 0;
+    std::uintptr_t firstFrameDepth = 0;
+    std::uintptr_t deepestFrame = UINTPTR_MAX;
+    const auto key = [](Qt::Key letter) {
+        Application->QueueCall([letter] { QTest::keyClick(Form1->Widget()->windowHandle(), letter, Qt::AltModifier); });
+    };
+    QTimer::singleShot(0, [&] {
+        const TNotifyEvent run = Form1->Button1->OnClick;
+        Form1->Button1->OnClick = [&runs, run](TObject* sender) {
+            ++runs;
+            run(sender);
+        };
+        Form1->xmg->Canvas()->OnChange = [&](TObject*) {
+            const auto depth = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+            if (++frames == 1)
+                firstFrameDepth = depth;
+            deepestFrame = std::min(deepestFrame, depth);
+            if (frames <= PressFrames) {
+                for (int i = 0; i < PressesPerFrame; ++i)
+                    key(Qt::Key_R);
+            } else if (frames == PressFrames + 1) {
+                key(Qt::Key_S);
+                Application->QueueCall([] { Form1->Close(); });
+            } else {
+                // Only reached if the presses were not all done with by the Stop: end
+                // the test instead of running on.
+                StopFlag = true;
+            }
+        };
+        QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_R, Qt::AltModifier);
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(runs, 1 + PressFrames * PressesPerFrame);
+    EXPECT_EQ(frames, PressFrames + 1);
+    EXPECT_NE(firstFrameDepth, 0u);
+    EXPECT_EQ(deepestFrame, firstFrameDepth) << "a Run pressed while running started a deeper loop";
+    EXPECT_TRUE(StopFlag);
 }
 
 TEST(ProgramTest, ClosingWhileRunningEndsTheLoopAfterThatFrameAndExitsZero)

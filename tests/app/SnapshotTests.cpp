@@ -1,8 +1,15 @@
 #include "MainWindowFixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -12,16 +19,40 @@ namespace {
 struct SnapshotRun {
     int exitCode;
     QString errors;
+    QString output;
 };
 
-SnapshotRun Snapshot(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+// Qt's own notes about the environment would add lines to what the program says.
+QProcessEnvironment QuietEnvironment()
+{
+    static const QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    return environment;
+}
+
+SnapshotRun RunProgramWith(const char* program, const QStringList& arguments, const QProcessEnvironment& environment,
+                const std::function<void()>& inChild = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(SNAPSHOT_PROGRAM, arguments);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
+    process.start(program, arguments);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardError())};
+            QString::fromLocal8Bit(process.readAllStandardError()), QString::fromLocal8Bit(process.readAllStandardOutput())};
+}
+
+SnapshotRun Snapshot(const QStringList& arguments, const QProcessEnvironment& environment = QuietEnvironment())
+{
+    return RunProgramWith(SNAPSHOT_PROGRAM, arguments, environment);
+}
+
+bool IsOnePng(const QString& path, QSize size)
+{
+    const QImage image(path);
+    return !image.isNull() && image.size() == size;
 }
 
 } // namespace
@@ -79,4 +110,95 @@ TEST(SnapshotArgumentsTest, BadArgumentsGetOneLineAndExitCodeTwo)
         EXPECT_TRUE(run.errors.startsWith("eyediagram-snapshot: ")) << run.errors.toStdString();
     }
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// A write that fails part way (here a file-size limit, as a full disk would) leaves the
+// picture that was there, and no temporary file.
+TEST(SnapshotWriteTest, AFailedWriteKeepsThePreviousPictureAndLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("eye.png");
+    ASSERT_EQ(Snapshot({"1", out}).exitCode, 0);
+    QFile previous(out);
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    const QByteArray before = previous.readAll();
+    ASSERT_GT(before.size(), 8192);
+
+    const SnapshotRun run = RunProgramWith(SNAPSHOT_PROGRAM, {"3", out}, QuietEnvironment(), [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.startsWith("eyediagram-snapshot: cannot write " + out)) << run.errors.toStdString();
+
+    QFile after(out);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"eye.png"});
+}
+
+TEST(SnapshotWriteTest, WritingThroughASymbolicLinkKeepsTheLinkAndWritesItsTarget)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("latest.png");
+    const QString target = dir.filePath("frames/eye.png");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("frames"));
+    ASSERT_TRUE(QFile::link("frames/eye.png", link)); // dangling until written
+
+    const SnapshotRun run = Snapshot({"2", link});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    EXPECT_TRUE(IsOnePng(target, QSize(585, 480)));
+    EXPECT_EQ(QDir(dir.filePath("frames")).entryList(QDir::Files | QDir::Hidden), QStringList{"eye.png"});
+}
+
+TEST(SnapshotArgumentsTest, HelpAndVersionPrintAndSucceed)
+{
+    const SnapshotRun help = Snapshot({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.contains("FRAMES OUT.png")) << help.output.toStdString();
+    EXPECT_TRUE(help.errors.isEmpty());
+    const SnapshotRun version = Snapshot({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(QRegularExpression("^eyediagram-snapshot \\d+\\.\\d+\\.\\d+\n$").match(version.output).hasMatch())
+        << version.output.toStdString();
+}
+
+// A display that is named but cannot be opened: one line that names it and says what to
+// do, exit code 1, and no abort.
+TEST(DisplayTest, AnUnreachableDisplayIsNamedInOneLineAndEndsWithExitCodeOne)
+{
+    struct Case {
+        const char* program;
+        std::vector<std::pair<const char*, const char*>> variables;
+        const char* named;
+        const char* advice;
+    };
+    const char* window = WINDOW_PROGRAM;
+    const char* snapshot = SNAPSHOT_PROGRAM;
+    const std::vector<Case> cases = {
+        {window, {{"DISPLAY", ":99"}}, "X display \":99\"", "xvfb-run -a build/eyediagram"},
+        {window, {{"QT_QPA_PLATFORM", "no-such-platform"}}, "\"no-such-platform\"", "xvfb-run -a build/eyediagram"},
+        {window, {{"WAYLAND_DISPLAY", "no-compositor-here"}}, "\"no-compositor-here\"", "xvfb-run -a build/eyediagram"},
+        {snapshot, {{"QT_QPA_PLATFORM", "no-such-platform"}}, "\"no-such-platform\"", "QT_QPA_PLATFORM"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        QProcessEnvironment environment = QuietEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        for (const auto& [name, value] : c.variables)
+            environment.insert(name, value);
+        const QStringList arguments = c.program == snapshot ? QStringList{"1", dir.filePath("eye.png")} : QStringList{};
+        const SnapshotRun run = RunProgramWith(c.program, arguments, environment);
+        SCOPED_TRACE(c.named);
+        EXPECT_EQ(run.exitCode, 1) << "an abort shows as -1";
+        EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(c.named)) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(c.advice)) << run.errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("eye.png")));
 }
