@@ -3,6 +3,7 @@
 #include "Classes.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -54,6 +55,26 @@ HFONT DefaultFont()
 {
     const LOGFONTA logFont = DefaultLogFont();
     return CreateFontIndirectA(&logFont);
+}
+
+// Faces that forms name but a Linux desktop rarely has, each with an installed face of
+// the same metrics. Qt's own fallback would be whatever sans face comes first, whose
+// wider figures do not fit the layouts the forms were made with.
+QString InstalledFace(const QString& face)
+{
+    struct Substitute {
+        const char* face;
+        const char* metricTwin;
+    };
+    static constexpr Substitute Substitutes[] = {
+        {"MS Sans Serif", "Liberation Sans"},
+        {"Arial", "Liberation Sans"},
+    };
+    for (const Substitute& substitute : Substitutes)
+        if (face.compare(QLatin1String(substitute.face), Qt::CaseInsensitive) == 0 &&
+            !QFontDatabase::hasFamily(face) && QFontDatabase::hasFamily(substitute.metricTwin))
+            return substitute.metricTwin;
+    return face;
 }
 
 } // namespace
@@ -167,7 +188,7 @@ int TFont::Escapement() const
 QFont TFont::ToQFont() const
 {
     const LOGFONTA f = Record();
-    QFont font(QString::fromLatin1(f.lfFaceName));
+    QFont font(InstalledFace(QString::fromLatin1(f.lfFaceName)));
     font.setStyleHint(QFont::SansSerif);
     // A negative height is the character height without internal leading, which is what
     // a pixel size means here; a positive one is the whole cell.

@@ -145,16 +145,43 @@ TEST_F(MainWindowTest, ScaleStandsLeftOfThePicture)
     for (int y = 60; y < 380; ++y)
         ASSERT_EQ(repainted.pixel(40, y) & 0xFFFFFF, Black) << "axis after repaint at y " << y;
 
-    // Each label leaves ink in the box its top-left corner starts.
+    // Each label's ink starts at its top-left corner and ends left of the major ticks.
+    const QRgb face = 0xF0F0F0;
     const std::pair<int, int> labels[] = {{8, 55},   {8, 95},   {8, 135},  {8, 175}, {13, 215},
                                           {10, 255}, {10, 295}, {10, 335}, {10, 375}};
     for (auto [x0, y0] : labels) {
-        int inked = 0;
-        for (int y = y0; y < y0 + 13; ++y)
-            for (int x = x0; x < 31; ++x)
-                inked += (form->pixel(x, y) & 0xFFFFFF) != 0xF0F0F0;
-        EXPECT_GT(inked, 10) << "label at " << x0 << "," << y0;
+        QRect ink;
+        for (int y = y0 - 10; y < y0 + 20; ++y)
+            for (int x = 0; x < 32; ++x)
+                if ((form->pixel(x, y) & 0xFFFFFF) != face)
+                    ink |= QRect(x, y, 1, 1);
+        SCOPED_TRACE(testing::Message() << "label at " << x0 << "," << y0);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GE(ink.left(), x0);
+        EXPECT_LE(ink.left(), x0 + 2);
+        EXPECT_GE(ink.top(), y0);
+        EXPECT_LT(ink.bottom(), y0 + 13);
+        EXPECT_LT(ink.right(), 32) << "the label runs into the ticks";
+        EXPECT_GT(ink.width(), 10);
     }
+
+    // Text is written without a box, and nothing in the strip is lighter than the form.
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 50; ++x) {
+            const QRgb c = form->pixel(x, y);
+            ASSERT_TRUE(qRed(c) <= 0xF0 && qGreen(c) <= 0xF0 && qBlue(c) <= 0xF0) << x << "," << y;
+        }
+
+    // The columns of the ticks hold the axis and the ticks and nothing else.
+    const auto onScale = [](int x, int y) {
+        const bool axis = x == 40 && y >= 60 && y < 380;
+        const bool major = y >= 60 && y <= 380 && (y - 60) % 40 == 0 && x >= 32 && x <= 40;
+        const bool minor = y >= 60 && y < 380 && (y - 60) % 8 == 0 && x >= 36 && x <= 40;
+        return axis || major || minor;
+    };
+    for (int y = 0; y < 480; ++y)
+        for (int x = 32; x <= 41; ++x)
+            ASSERT_EQ(form->pixel(x, y) & 0xFFFFFF, onScale(x, y) ? Black : face) << x << "," << y;
 }
 
 TEST_F(MainWindowTest, RunWithAStopAlreadyQueuedDrawsOneFrame)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -157,7 +158,10 @@ TEST_P(BitmapLayout, RowsAreBottomUpPaddedToFourBytesInOneBlock)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BitmapLayout,
                          ::testing::Values(BitmapSize{1, 1, 4}, BitmapSize{4, 3, 4}, BitmapSize{5, 2, 8},
-                                           BitmapSize{10, 7, 12}, BitmapSize{504, 400, 504}));
+                                           BitmapSize{10, 7, 12}, BitmapSize{504, 400, 504}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 TEST(Bitmap, ScanLineOutsideThePictureThrows)
 {

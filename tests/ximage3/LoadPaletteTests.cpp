@@ -225,21 +225,25 @@ TEST_P(LoadPaletteUnreadable, TakesTheNameAndKeepsTheColours)
     const std::vector<std::uint8_t> before = Bytes(image);
 
     // Should the load block on a pipe, a writer that opens and closes it ends the wait,
-    // so that the test fails instead of hanging.
+    // so that the test fails instead of hanging. Only the pipe needs it, and the case
+    // that forks must not: a child forked while another thread runs may find a lock
+    // held for good when it allocates or opens a file.
     std::atomic<bool> done{false};
     std::atomic<bool> rescued{false};
-    std::thread watchdog([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!done && c.kind == Unreadable::Fifo) {
-            const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                rescued = true;
-                close(fd);
+    std::thread watchdog;
+    if (c.kind == Unreadable::Fifo)
+        watchdog = std::thread([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!done && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!done) {
+                const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    rescued = true;
+                    close(fd);
+                }
             }
-        }
-    });
+        });
     if (c.kind == Unreadable::NoPermission && geteuid() == 0) {
         const pid_t child = fork();
         ASSERT_NE(child, -1);
@@ -256,7 +260,8 @@ TEST_P(LoadPaletteUnreadable, TakesTheNameAndKeepsTheColours)
         image.LoadPalette();
     }
     done = true;
-    watchdog.join();
+    if (watchdog.joinable())
+        watchdog.join();
 
     EXPECT_FALSE(rescued) << "the load waited for a writer";
     EXPECT_EQ(image.PalFileName, path);

@@ -189,7 +189,10 @@ TEST_P(XImage3ResizeRounding, WidthGoesUpToAMultipleOf8AndHeightToAnEvenNumber)
 INSTANTIATE_TEST_SUITE_P(Sizes, XImage3ResizeRounding,
                          ::testing::Values(SizeCase{1, 2, 8, 2}, SizeCase{8, 2, 8, 2}, SizeCase{9, 2, 16, 2},
                                            SizeCase{16, 1, 16, 2}, SizeCase{16, 2, 16, 2},
-                                           SizeCase{504, 401, 504, 402}, SizeCase{497, 399, 504, 400}));
+                                           SizeCase{504, 401, 504, 402}, SizeCase{497, 399, 504, 400}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 TEST(XImage3Resize, HeightZeroGivesAnEmptyRowTableThatCanBeResizedAgain)
 {
