@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "MainForm_dfm.h"
+#include "PictureMenu.h"
 #include "Raster.h"
 
 TForm1* Form1 = nullptr;
@@ -107,6 +108,8 @@ void TForm1::FormCreate(TObject*)
     xmg->Canvas()->Draw(0, 0, xmg->Bmp[0]);
 
     BuildPulse();
+
+    AddPictureMenu(this);
 }
 
 void TForm1::Button2Click(TObject*)
@@ -159,6 +162,13 @@ void DrawScale()
         canvas->TextOut(label.x, label.y, label.text);
 }
 
+void DrawBorderAndMarkers(RowTable rows)
+{
+    DrawFrame(rows, 0, 0, 499, 399, BorderColour);
+    for (const Stroke& stroke : MarkerStrokes)
+        DrawLine(rows, stroke.x0, stroke.y0, stroke.x1, stroke.y1, MarkerColour);
+}
+
 void DrawEyeFrame()
 {
     TXImage3* picture = Form1->xmg;
@@ -177,9 +187,7 @@ void DrawEyeFrame()
             DrawLine(rows, x0, sampleRows[k], x1, sampleRows[k + 1], TraceColour);
         }
     }
-    DrawFrame(rows, 0, 0, 499, 399, BorderColour);
-    for (const Stroke& stroke : MarkerStrokes)
-        DrawLine(rows, stroke.x0, stroke.y0, stroke.x1, stroke.y1, MarkerColour);
+    DrawBorderAndMarkers(rows);
     // Shown before the fade, so the newest traces appear at the brightest step.
     picture->Canvas()->Draw(0, 0, picture->Bmp[0]);
     FadeBmp(rows, 400, 500);

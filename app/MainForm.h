@@ -32,3 +32,5 @@ extern bool StopFlag;
 void DrawScale();
 // Draws one frame of the eye diagram into bitmap 0, shows it and fades it.
 void DrawEyeFrame();
+// Draws the frame border and the sampling markers into the picture's rows.
+void DrawBorderAndMarkers(RowTable rows);

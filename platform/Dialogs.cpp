@@ -13,9 +13,15 @@ bool ForceCurrentDirectory = false;
 
 namespace {
 
-TOpenDialogAnswer& Answer()
+TOpenDialogAnswer& OpenAnswer()
 {
     static TOpenDialogAnswer answer;
+    return answer;
+}
+
+TSaveDialogAnswer& SaveAnswer()
+{
+    static TSaveDialogAnswer answer;
     return answer;
 }
 
@@ -39,16 +45,16 @@ std::string CaseFreePattern(const std::string& pattern)
 
 } // namespace
 
-TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+TFileDialog::TFileDialog(TComponent* AOwner) : TComponent(AOwner) {}
 
-std::string TOpenDialog::StartDirectory() const
+std::string TFileDialog::StartDirectory() const
 {
     if (!InitialDir.empty())
         return InitialDir;
     return (ForceCurrentDirectory ? QDir::currentPath() : QDir::homePath()).toStdString();
 }
 
-std::vector<std::string> TOpenDialog::NameFilters() const
+std::vector<std::string> TFileDialog::NameFilters() const
 {
     std::vector<std::string> filters;
     const QStringList parts = QString::fromStdString(Filter).split('|');
@@ -64,11 +70,8 @@ std::vector<std::string> TOpenDialog::NameFilters() const
     return filters;
 }
 
-bool TOpenDialog::Execute()
+bool TFileDialog::Show(bool save, const std::string& defaultSuffix)
 {
-    if (Answer())
-        return Answer()(*this);
-
     QWidget* parent = nullptr;
     if (Application && Application->MainForm())
         parent = Application->MainForm()->Widget();
@@ -76,8 +79,10 @@ bool TOpenDialog::Execute()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The list shows each filter's own text; the patterns behind it are the layer's.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (!defaultSuffix.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
     QStringList filters;
     for (const auto& filter : NameFilters())
         filters << QString::fromStdString(filter);
@@ -91,7 +96,30 @@ bool TOpenDialog::Execute()
     return true;
 }
 
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TFileDialog(AOwner) {}
+
+bool TOpenDialog::Execute()
+{
+    if (OpenAnswer())
+        return OpenAnswer()(*this);
+    return Show(false, {});
+}
+
+TSaveDialog::TSaveDialog(TComponent* AOwner) : TFileDialog(AOwner) {}
+
+bool TSaveDialog::Execute()
+{
+    if (SaveAnswer())
+        return SaveAnswer()(*this);
+    return Show(true, DefaultExt);
+}
+
 void SetOpenDialogAnswer(TOpenDialogAnswer answer)
 {
-    Answer() = std::move(answer);
+    OpenAnswer() = std::move(answer);
+}
+
+void SetSaveDialogAnswer(TSaveDialogAnswer answer)
+{
+    SaveAnswer() = std::move(answer);
 }

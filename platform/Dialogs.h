@@ -1,6 +1,6 @@
 #pragma once
 
-// The open-file dialog.
+// The open-file and save-file dialogs.
 
 #include "Classes.h"
 
@@ -12,11 +12,9 @@
 // directory; without it, in the user's home directory.
 extern bool ForceCurrentDirectory;
 
-class TOpenDialog : public TComponent {
+// What the open and save dialogs share: title, filters, file name, start directory.
+class TFileDialog : public TComponent {
 public:
-    explicit TOpenDialog(TComponent* AOwner);
-    static const char* ClassName() { return "TOpenDialog"; }
-
     std::string Title;
     // "Shown text|pattern" pairs joined by '|', e.g. "Palette files (*.pal)|*.PAL".
     // Patterns match regardless of case.
@@ -24,17 +22,41 @@ public:
     std::string FileName;
     std::string InitialDir;
 
-    // Shows the dialog modally; true when a file name was confirmed, which FileName
-    // then holds with its path.
-    bool Execute();
-
     // The directory the dialog opens in.
     std::string StartDirectory() const;
     // The name filters the dialog lists, in its own "text (patterns)" form.
     std::vector<std::string> NameFilters() const;
+
+protected:
+    explicit TFileDialog(TComponent* AOwner);
+    // Shows the dialog modally; true when a file name was confirmed, which FileName then
+    // holds with its path.
+    bool Show(bool save, const std::string& defaultSuffix);
+};
+
+class TOpenDialog : public TFileDialog {
+public:
+    explicit TOpenDialog(TComponent* AOwner);
+    static const char* ClassName() { return "TOpenDialog"; }
+
+    bool Execute();
+};
+
+// Asks before a file that exists is replaced.
+class TSaveDialog : public TFileDialog {
+public:
+    explicit TSaveDialog(TComponent* AOwner);
+    static const char* ClassName() { return "TSaveDialog"; }
+
+    // Added to a name typed without one, e.g. "png".
+    std::string DefaultExt;
+
+    bool Execute();
 };
 
 // While set, Execute hands the dialog to this function instead of showing it, so that a
 // test can answer it; the function's result is Execute's.
 using TOpenDialogAnswer = std::function<bool(TOpenDialog& dialog)>;
 void SetOpenDialogAnswer(TOpenDialogAnswer answer);
+using TSaveDialogAnswer = std::function<bool(TSaveDialog& dialog)>;
+void SetSaveDialogAnswer(TSaveDialogAnswer answer);

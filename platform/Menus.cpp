@@ -1,0 +1,97 @@
+#include "Menus.h"
+
+#include "Controls.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QWidget>
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), action_(std::make_unique<QAction>())
+{
+    // Shortcuts reach the window the item is added to, whichever of its controls has
+    // the focus.
+    action_->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action_.get(), &QAction::triggered, [this] { Click(); });
+}
+
+TMenuItem::~TMenuItem() = default;
+
+std::string TMenuItem::Caption() const
+{
+    return action_->text().toStdString();
+}
+
+void TMenuItem::SetCaption(const std::string& caption)
+{
+    action_->setText(QString::fromStdString(caption));
+}
+
+std::string TMenuItem::ShortCut() const
+{
+    return action_->shortcut().toString(QKeySequence::PortableText).toStdString();
+}
+
+void TMenuItem::SetShortCut(const std::string& shortCut)
+{
+    action_->setShortcut(QKeySequence(QString::fromStdString(shortCut), QKeySequence::PortableText));
+}
+
+void TMenuItem::Click()
+{
+    if (OnClick)
+        CallHandler([this] { OnClick(this); });
+}
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), menu_(std::make_unique<QMenu>()) {}
+
+TPopupMenu::~TPopupMenu()
+{
+    // The items go first, and with them their actions, which leave the menu and the
+    // window on the way.
+    DestroyComponents();
+}
+
+TMenuItem* TPopupMenu::Add(const std::string& caption, const std::string& shortCut, TNotifyEvent onClick)
+{
+    auto* item = new TMenuItem(this);
+    item->SetCaption(caption);
+    item->SetShortCut(shortCut);
+    item->OnClick = std::move(onClick);
+    menu_->addAction(item->Action());
+    if (control_)
+        control_->Widget()->window()->addAction(item->Action());
+    return item;
+}
+
+void TPopupMenu::AttachTo(TControl* control)
+{
+    control_ = control;
+    QWidget* widget = control->Widget();
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, menu_.get(),
+                     [this](const QPoint& at) { Popup(at.x(), at.y()); });
+    QWidget* window = widget->window();
+    for (QAction* action : menu_->actions())
+        window->addAction(action);
+
+    // The keyboard's way to the same menu, wherever the focus is in the window: it opens
+    // over the middle of the control.
+    auto* menuKey = new QAction(menu_.get());
+    menuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(menuKey, &QAction::triggered, menu_.get(),
+                     [this] { Popup(control_->Width() / 2, control_->Height() / 2); });
+    window->addAction(menuKey);
+}
+
+void TPopupMenu::Popup(int x, int y)
+{
+    const QPoint at = control_ ? control_->Widget()->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
+    menu_->popup(at);
+}
+
+QMenu* TPopupMenu::OpenMenu() const
+{
+    return menu_->isVisible() ? menu_.get() : nullptr;
+}

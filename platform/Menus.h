@@ -1,0 +1,56 @@
+#pragma once
+
+// A pop-up menu for a control: its right click, and the Menu key (or Shift+F10) anywhere
+// in the control's window, open it. Each item's shortcut works anywhere in that window,
+// menu open or not.
+
+#include "Classes.h"
+
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+class TControl;
+
+class TMenuItem : public TComponent {
+public:
+    explicit TMenuItem(TComponent* AOwner);
+    ~TMenuItem() override;
+    static const char* ClassName() { return "TMenuItem"; }
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    // In the form "Ctrl+S"; empty for none.
+    std::string ShortCut() const;
+    void SetShortCut(const std::string& shortCut);
+    // What choosing the item, or its shortcut, does.
+    void Click();
+
+    TNotifyEvent OnClick;
+
+    QAction* Action() const { return action_.get(); }
+
+private:
+    std::unique_ptr<QAction> action_;
+};
+
+class TPopupMenu : public TComponent {
+public:
+    explicit TPopupMenu(TComponent* AOwner);
+    ~TPopupMenu() override;
+    static const char* ClassName() { return "TPopupMenu"; }
+
+    // Adds an item owned by the menu.
+    TMenuItem* Add(const std::string& caption, const std::string& shortCut, TNotifyEvent onClick);
+    void AttachTo(TControl* control);
+    // Opens the menu with its top-left corner at (x, y) of the attached control, without
+    // waiting for a choice: the program runs on while it is open.
+    void Popup(int x, int y);
+    // The menu while it is open, for tests; null otherwise.
+    QMenu* OpenMenu() const;
+
+private:
+    std::unique_ptr<QMenu> menu_;
+    TControl* control_ = nullptr;
+};

@@ -1,0 +1,257 @@
+// The picture's menu: saving what the window shows and loading a palette, from the
+// keyboard and the mouse, running or stopped.
+
+#include "MainWindowFixture.h"
+
+#include "Dialogs.h"
+#include "PaletteEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Answers the save dialog with fileName, or cancels it when that is empty, and keeps
+// what it was asked.
+class SaveAnswer {
+public:
+    explicit SaveAnswer(std::string fileName)
+    {
+        SetSaveDialogAnswer([this, fileName](TSaveDialog& dialog) {
+            asked.push_back({dialog.Title, dialog.Filter, dialog.InitialDir, dialog.FileName});
+            if (fileName.empty())
+                return false;
+            dialog.FileName = fileName;
+            return true;
+        });
+    }
+    ~SaveAnswer() { SetSaveDialogAnswer(nullptr); }
+
+    struct Asked {
+        std::string title, filter, folder, proposed;
+    };
+    std::vector<Asked> asked;
+};
+
+// Answers the open dialog with fileName, or cancels it when that is empty.
+class OpenAnswer {
+public:
+    explicit OpenAnswer(std::string fileName)
+    {
+        SetOpenDialogAnswer([this, fileName](TOpenDialog& dialog) {
+            ++asked;
+            if (fileName.empty())
+                return false;
+            dialog.FileName = fileName;
+            return true;
+        });
+    }
+    ~OpenAnswer() { SetOpenDialogAnswer(nullptr); }
+    int asked = 0;
+};
+
+QImage Rgb(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QByteArray ContentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class PictureMenuTest : public MainWindowTest {
+protected:
+    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(Form1->Widget()->windowHandle(), key, modifiers);
+    }
+
+    // Runs `frames` frames and stops.
+    static void RunFrames(int frames)
+    {
+        OnEachFrame([frames](int frame) {
+            if (frame == frames)
+                Application->QueueCall([] { Press(Form1->Button2); });
+        });
+        Press(Form1->Button1);
+        Form1->xmg->Canvas()->OnChange = nullptr;
+    }
+
+    // A palette file like the program's own: the ramp on 96 to 127 in one colour.
+    std::string WritePalette(const char* name, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
+    {
+        std::vector<char> bytes(1024, 0);
+        for (int i = 0; i < 32; ++i) {
+            bytes[4 * (96 + i)] = static_cast<char>(red * i / 31);
+            bytes[4 * (96 + i) + 1] = static_cast<char>(green * i / 31);
+            bytes[4 * (96 + i) + 2] = static_cast<char>(blue * i / 31);
+        }
+        bytes[4 * 2 + 1] = static_cast<char>(128);
+        bytes[4 * 10] = static_cast<char>(255); // a border of another colour than today's
+        const std::string path = folder.filePath(name).toStdString();
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    QTemporaryDir folder;
+};
+
+// Ctrl+S writes what the snapshot program writes after the same number of frames.
+TEST_F(PictureMenuTest, CtrlSSavesTheWindowAsTheSnapshotProgramWould)
+{
+    RunFrames(3);
+    const QString saved = folder.filePath("mine.png");
+    SaveAnswer answer(saved.toStdString());
+    Key(Qt::Key_S, Qt::ControlModifier);
+
+    ASSERT_EQ(answer.asked.size(), 1u);
+    EXPECT_EQ(answer.asked[0].title, "Save Picture");
+    EXPECT_EQ(answer.asked[0].filter, "PNG images (*.png)|*.png");
+    EXPECT_EQ(answer.asked[0].folder, QDir::currentPath().toStdString());
+    EXPECT_EQ(answer.asked[0].proposed, QDir::current().filePath("eye-diagram.png").toStdString());
+    EXPECT_TRUE(Application->LastExceptionMessage().empty()) << Application->LastExceptionMessage();
+
+    const QString snapshot = folder.filePath("snapshot.png");
+    QProcess process;
+    process.start(SNAPSHOT_PROGRAM, {"3", snapshot});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0);
+    const QImage mine(saved);
+    ASSERT_EQ(mine.size(), QSize(585, 480));
+    EXPECT_EQ(Rgb(mine), Rgb(QImage(snapshot)));
+
+    // The next save proposes the folder last used.
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(answer.asked.size(), 2u);
+    EXPECT_EQ(answer.asked[1].folder, folder.path().toStdString());
+}
+
+// The right button on the picture and the Menu key open the same menu; choosing its
+// first item saves while the run goes on, and the file holds the frame shown when asked.
+TEST_F(PictureMenuTest, TheMenuOpensFromTheMouseAndTheKeyboardAndSavesWhileRunning)
+{
+    const QString saved = folder.filePath("running.png");
+    SaveAnswer answer(saved.toStdString());
+    QImage shownWhenAsked;
+    QStringList captions;
+    int frames = 0;
+    OnEachFrame([&](int frame) {
+        frames = frame;
+        if (frame == 2)
+            Application->QueueCall([&] {
+                const QPoint inPicture = Form1->xmg->Widget()->mapTo(Form1->Widget(), QPoint(100, 100));
+                QTest::mouseClick(Form1->Widget()->windowHandle(), Qt::RightButton, {}, inPicture);
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr) << "the right button opened no menu";
+                for (QAction* action : menu->actions())
+                    captions << action->text() + "|" + action->shortcut().toString();
+                menu->close();
+            });
+        if (frame == 4)
+            Application->QueueCall([&] {
+                Key(Qt::Key_Menu);
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr) << "the Menu key opened no menu";
+                shownWhenAsked = Form1->Widget()->grab().toImage();
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+        if (frame == 6)
+            Application->QueueCall([] { Press(Form1->Button2); });
+    });
+    Press(Form1->Button1);
+
+    EXPECT_EQ(captions, (QStringList{"Save Picture...|Ctrl+S", "Load Palette...|Ctrl+O"}));
+    EXPECT_EQ(frames, 6) << "the run went on after the menu";
+    ASSERT_EQ(answer.asked.size(), 1u);
+    EXPECT_EQ(Rgb(QImage(saved)), Rgb(shownWhenAsked));
+}
+
+TEST_F(PictureMenuTest, CancellingTheSaveWritesNothing)
+{
+    RunFrames(1);
+    SaveAnswer answer("");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(answer.asked.size(), 1u);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_TRUE(Application->LastExceptionMessage().empty());
+}
+
+// A write that fails part way is reported and leaves the file that was there.
+TEST_F(PictureMenuTest, AFailedSaveIsShownAndKeepsTheExistingFile)
+{
+    RunFrames(2);
+    const QString saved = folder.filePath("kept.png");
+    {
+        QFile old(saved);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier picture");
+    }
+    SaveAnswer answer(saved.toStdString());
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{4096, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_NE(Application->LastExceptionMessage().find("could not be saved to " + saved.toStdString()),
+              std::string::npos)
+        << Application->LastExceptionMessage();
+    EXPECT_EQ(ContentOf(saved), QByteArray("an earlier picture"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.png"});
+}
+
+// Ctrl+O loads a palette and the picture shows it at once, even when stopped; cancelling
+// changes nothing.
+TEST_F(PictureMenuTest, CtrlOLoadsAPaletteAndShowsItAtOnce)
+{
+    RunFrames(3);
+    const QImage before = Form1->xmg->DisplayBitmap()->copy();
+    {
+        OpenAnswer cancel("");
+        Key(Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(cancel.asked, 1);
+        EXPECT_EQ(*Form1->xmg->DisplayBitmap(), before);
+    }
+
+    // A trace pixel of the last frame shown, and where a marker is.
+    QPoint trace;
+    for (int r = 1; r < 396 && trace.isNull(); ++r)
+        for (int x = 1; x < 499; ++x)
+            if (Shown(x, r) == TraceCyan) {
+                trace = QPoint(x, r);
+                break;
+            }
+    ASSERT_FALSE(trace.isNull());
+
+    OpenAnswer load(WritePalette("amber.pal", 255, 176, 0));
+    Key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(load.asked, 1);
+    // The last frame, one step down the new ramp, with its border and markers.
+    EXPECT_EQ(Shown(trace.x(), trace.y()), qRgb(255 * 30 / 31, 176 * 30 / 31, 0) & 0xFFFFFF);
+    EXPECT_EQ(Shown(0, 200), 0xFF0000u);
+    EXPECT_EQ(Shown(125, 320), MarkerGreen);
+    for (int i : {0, 1})
+        EXPECT_EQ(EntriesOf(Form1->xmg->Bmp[i]->Palette()).entries[127].peRed, 255);
+
+    // And the next run draws in the new colours.
+    RunFrames(1);
+    EXPECT_EQ(Shown(0, 0), 0xFF0000u);
+}
+
+} // namespace
