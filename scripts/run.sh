@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds the release program into build/ and starts it.
+# Sets the machine up, builds the release program into build/ and starts it. Without a
+# display it draws the eye diagram after 40 frames into build/eye-diagram.png instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +9,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DEYEDIAGRAM_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display (DISPLAY is not set): start it under a virtual one with: xvfb-run -a build/eyediagram" >&2
-  exit 1
+  build/eyediagram-snapshot 40 build/eye-diagram.png
+  echo "No display here, so the eye diagram after 40 frames is in: $PWD/build/eye-diagram.png"
+  echo "To watch it live, run build/eyediagram on a desktop, or here under a virtual display: xvfb-run -a build/eyediagram"
+  exit 0
 fi
 exec build/eyediagram
