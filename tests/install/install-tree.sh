@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# install-tree.sh CMAKE BUILD SOURCE VERSION: installs BUILD into a temporary prefix and
+# checks what lands there, as a desktop and a man reader would use it.
+set -euo pipefail
+cmake=$1 build=$2 source=$3 version=$4
+. "$(dirname "$0")/lib.sh"
+with_temp "$build"
+prefix=$tmp/prefix
+
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+  cat "$tmp/install.log" >&2
+  fail "cmake --install failed"
+  finish
+fi
+
+# Exactly the shipped files, nothing from the tests or the benchmarks.
+actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+if [ "$actual" != "$(expected_files)" ]; then
+  fail "installed files differ from the expected ones:"
+  diff <(expected_files) <(echo "$actual") >&2 || true
+fi
+
+for program in eyediagram eyediagram-snapshot; do
+  [ -f "$prefix/bin/$program" ] && [ -x "$prefix/bin/$program" ] || fail "bin/$program is not an executable file"
+done
+# The installed copy runs on its own, away from the build tree.
+mkdir -m 700 "$tmp/runtime"
+if ! QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$tmp/runtime "$prefix/bin/eyediagram-snapshot" 1 "$tmp/eye.png" >"$tmp/snapshot.log" 2>&1; then
+  cat "$tmp/snapshot.log" >&2
+  fail "installed eyediagram-snapshot 1 eye.png failed"
+elif [ "$(head -c 8 "$tmp/eye.png" | od -An -tx1 | tr -d ' \n')" != 89504e470d0a1a0a ]; then
+  fail "installed eyediagram-snapshot wrote no PNG"
+fi
+
+desktop=$prefix/share/applications/eyediagram.desktop
+if [ -f "$desktop" ]; then
+  if ! desktop-file-validate "$desktop" >"$tmp/validate.log" 2>&1 || grep -Eq 'error|warning' "$tmp/validate.log"; then
+    cat "$tmp/validate.log" >&2
+    fail "desktop-file-validate rejects eyediagram.desktop"
+  fi
+  for line in 'Type=Application' 'Name=Eye Diagram for EPR4' 'Exec=eyediagram' 'Icon=eyediagram' 'Terminal=false'; do
+    grep -Fxq "$line" "$desktop" || fail "eyediagram.desktop lacks the line $line"
+  done
+  grep -Eq '^Categories=([^;]+;)*Science;' "$desktop" || fail "eyediagram.desktop is not in the Science category"
+  grep -Eq '^Categories=([^;]+;)*Education;' "$desktop" || fail "eyediagram.desktop is not in the Education category"
+fi
+
+icon=$prefix/share/icons/hicolor/scalable/apps/eyediagram.svg
+if [ -f "$icon" ]; then
+  root=$(xmllint --xpath 'count(/*[local-name()="svg" and namespace-uri()="http://www.w3.org/2000/svg"])' "$icon" 2>"$tmp/xmllint.log") || true
+  [ "$root" = 1 ] || { cat "$tmp/xmllint.log" >&2; fail "eyediagram.svg is not an SVG document"; }
+fi
+
+for palette in amber cyan green thermal; do
+  file=$prefix/share/eyediagram/palettes/$palette.pal
+  [ -f "$file" ] || continue
+  [ "$(stat -c %s "$file")" = 1024 ] || fail "$palette.pal is not 1024 bytes"
+  cmp -s "$file" "$source/palettes/$palette.pal" || fail "installed $palette.pal differs from palettes/$palette.pal"
+done
+
+for page in eyediagram eyediagram-snapshot; do
+  file=$prefix/share/man/man1/$page.1
+  [ -f "$file" ] || continue
+  upper=$(echo "$page" | tr a-z A-Z)
+  grep -Eq "^\.TH $upper 1 .*\"eyediagram $version\"" <<<"$(head -n 1 "$file")" || fail "$page.1 has no .TH header for $upper(1) version $version"
+  # NAME is the section apropos and whatis read: "name \- summary" right below it.
+  awk -v page="$page" '
+    found { ok = index($0, page " \\- ") == 1; exit }
+    /^\.SH NAME$/ { found = 1 }
+    END { exit !ok }' "$file" || fail "$page.1 has no NAME section of the form '$page \\- summary'"
+  grep -q '^\.SH SYNOPSIS$' "$file" || fail "$page.1 has no SYNOPSIS section"
+  # Renders without a single roff warning.
+  warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$file" 2>&1) || fail "groff cannot render $page.1"
+  [ -z "$warnings" ] || fail "groff warns on $page.1: $warnings"
+done
+grep -q 'Load Palette\.\.\.' "$prefix/share/man/man1/eyediagram.1" || fail "eyediagram.1 does not describe Load Palette..."
+grep -q 'share/eyediagram/palettes' "$prefix/share/man/man1/eyediagram.1" || fail "eyediagram.1 does not say where the palettes are"
+
+finish
