@@ -3,8 +3,12 @@
 #include "Controls.h"
 #include "Dialogs.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +121,42 @@ TEST(OpenDialogDirectory, EmptyInitialDirectoryMeansCurrentOnlyWhenForced)
         dialog.InitialDir = "/tmp/palettes";
         EXPECT_EQ(dialog.StartDirectory(), "/tmp/palettes");
     }
+}
+
+// The real save dialog, answered by typing a name without its suffix.
+TEST(SaveDialog, AsksInItsFolderAndAddsTheDefaultSuffix)
+{
+    QTemporaryDir folder;
+    TSaveDialog dialog(nullptr);
+    dialog.Title = "Save Picture";
+    dialog.Filter = "PNG images (*.png)|*.png";
+    dialog.DefaultExt = "png";
+    dialog.InitialDir = folder.path().toStdString();
+    dialog.FileName = folder.filePath("eye-diagram.png").toStdString();
+
+    QString title;
+    QString proposed;
+    bool saving = false;
+    QTimer::singleShot(50, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        title = shown->windowTitle();
+        saving = shown->acceptMode() == QFileDialog::AcceptSave;
+        proposed = shown->selectedFiles().value(0);
+        shown->selectFile("mine");
+        static_cast<QDialog*>(shown)->accept();
+    });
+    // Ends a dialog that was never answered, so that a failure cannot hang the run.
+    QTimer::singleShot(15000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(title, "Save Picture");
+    EXPECT_TRUE(saving);
+    EXPECT_EQ(proposed, folder.filePath("eye-diagram.png"));
+    EXPECT_EQ(dialog.FileName, folder.filePath("mine.png").toStdString());
 }
 
 } // namespace
