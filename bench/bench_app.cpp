@@ -3,23 +3,22 @@
 #include "ChannelModel.h"
 #include "Forms.h"
 #include "MainForm.h"
+#include "PaletteConversion.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
-#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
-// The program's start-up, once for all benchmarks: generator, form, picture, response.
+// The program's start-up, once for all benchmarks, in the application object main owns:
+// generator, form, picture, response.
 TForm1* MainWindow()
 {
-    static std::unique_ptr<TApplication> application;
-    if (!application) {
+    if (!Form1) {
         RandomGen.Seed(1);
-        application = std::make_unique<TApplication>();
         Application->Initialize();
         Application->CreateForm(Form1);
         Form1->Show();
@@ -38,39 +37,49 @@ void BM_SynthWave(benchmark::State& state)
 }
 BENCHMARK(BM_SynthWave);
 
-// The copy of bitmap 0 onto the picture control, palette conversion included.
+// One frame on its way to the screen: the copy of bitmap 0 onto the picture control, then
+// the message processing that repaints the picture, palette conversion included.
 void BM_ShowFrame(benchmark::State& state)
 {
     TXImage3* picture = MainWindow()->xmg;
-    for (auto _ : state)
+    for (auto _ : state) {
         picture->Canvas()->Draw(0, 0, picture->Bmp[0]);
+        Application->ProcessMessages();
+    }
     state.SetItemsProcessed(state.iterations() * 500 * 400);
 }
 BENCHMARK(BM_ShowFrame);
 
-// What the conversion is measured against: one 256-entry lookup per pixel, nothing else.
-void BM_PlainLookup(benchmark::State& state)
+// The conversion of one frame's 500 x 400 indices, rows bottom-up 504 bytes apart, to
+// 32-bit pixels by one path; registered once per path this processor runs.
+void BM_PaletteConversion(benchmark::State& state, ConversionPath path)
 {
-    std::vector<std::uint8_t> source(504 * 400, 0);
+    constexpr int Width = 500;
+    constexpr int Height = 400;
+    constexpr int Stride = 504;
+    std::vector<std::uint8_t> source(std::size_t{Stride} * Height);
     for (std::size_t i = 0; i < source.size(); ++i)
         source[i] = static_cast<std::uint8_t>(i * 7);
-    std::vector<std::uint32_t> target(500 * 400);
-    std::array<std::uint32_t, 256> colours;
-    for (std::uint32_t i = 0; i < 256; ++i)
-        colours[i] = 0xFF000000u | i * 0x010101u;
+    std::vector<std::uint32_t> target(std::size_t{Width} * Height);
+    ColourTable colours;
+    for (int i = 0; i < 256; ++i)
+        colours.Set(i, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(~i));
     for (auto _ : state) {
-        for (int row = 0; row < 400; ++row) {
-            const std::uint8_t* from = source.data() + (399 - row) * 504;
-            std::uint32_t* to = target.data() + row * 500;
-            for (int x = 0; x < 500; ++x)
-                to[x] = colours[from[x]];
-        }
+        for (int row = 0; row < Height; ++row)
+            ConvertRow(path, colours, source.data() + std::size_t{Stride} * (Height - 1 - row),
+                       target.data() + std::size_t{Width} * row, Width);
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * 500 * 400);
+    state.SetItemsProcessed(state.iterations() * Width * Height);
 }
-BENCHMARK(BM_PlainLookup);
+
+[[maybe_unused]] const bool conversionBenchmarksRegistered = [] {
+    for (const ConversionPath path : SupportedConversionPaths())
+        benchmark::RegisterBenchmark((std::string("BM_PaletteConversion/") + ConversionPathName(path)).c_str(),
+                                     BM_PaletteConversion, path);
+    return true;
+}();
 
 // One whole frame: traces, border, markers, show and fade, without message processing.
 void BM_DrawEyeFrame(benchmark::State& state)

@@ -47,23 +47,6 @@ protected:
     }
 };
 
-class ImageWidget final : public QWidget {
-public:
-    explicit ImageWidget(const TImage& image) : image_(image) { setFocusPolicy(Qt::NoFocus); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (const QImage* display = image_.DisplayBitmap()) {
-            QPainter painter(this);
-            painter.drawImage(0, 0, *display);
-        }
-    }
-
-private:
-    const TImage& image_;
-};
-
 class FormWidget final : public QWidget {
 public:
     explicit FormWidget(TForm& form) : form_(form) {}
@@ -72,8 +55,11 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgb(ColorToArgb(form_.Color())));
-        if (const QImage* surface = form_.SurfaceImage())
+        // Where the canvas's surface lies it is what shows: only the rest needs the colour.
+        const QImage* surface = form_.SurfaceImage();
+        if (!surface || surface->width() < width() || surface->height() < height())
+            painter.fillRect(rect(), QColor::fromRgb(ColorToArgb(form_.Color())));
+        if (surface)
             painter.drawImage(0, 0, *surface);
     }
     void closeEvent(QCloseEvent* event) override { event->setAccepted(form_.CloseQuery()); }
@@ -231,37 +217,6 @@ bool TButton::SetEvent(std::string_view name, const TEventHandler& handler)
         return TControl::SetEvent(name, handler);
     OnClick = std::get<TNotifyEvent>(handler);
     return true;
-}
-
-// ---------------------------------------------------------------------------------------
-
-TImage::TImage(TComponent* AOwner) : TControl(AOwner, new ImageWidget(*this))
-{
-}
-
-TImage::~TImage() = default;
-
-TCanvas* TImage::Canvas()
-{
-    if (!canvas_) {
-        TCanvasSurface& surface = *this;
-        canvas_ = std::make_unique<TCanvas>(surface);
-    }
-    return canvas_.get();
-}
-
-QImage& TImage::Surface()
-{
-    if (!display_) {
-        display_ = std::make_unique<QImage>(std::max(Width(), 1), std::max(Height(), 1), QImage::Format_RGB32);
-        display_->fill(Qt::white);
-    }
-    return *display_;
-}
-
-void TImage::SurfaceChanged()
-{
-    Widget()->update();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
-// Windows and the controls on them: forms, push buttons and the picture control.
+// Windows and the controls on them: forms and push buttons. The picture control is in
+// Image.h.
 
 #include "Classes.h"
 #include "Graphics.h"
@@ -60,26 +61,6 @@ public:
 
 private:
     int tabOrder_ = -1;
-};
-
-// The picture control shows its display bitmap, which its canvas makes on first use
-// at the control's size.
-class TImage : public TControl, private TCanvasSurface {
-public:
-    explicit TImage(TComponent* AOwner);
-    ~TImage() override;
-    static const char* ClassName() { return "TImage"; }
-
-    TCanvas* Canvas();
-    // Null until the canvas was first drawn on.
-    const QImage* DisplayBitmap() const { return display_.get(); }
-
-private:
-    QImage& Surface() override;
-    void SurfaceChanged() override;
-
-    std::unique_ptr<QImage> display_;
-    std::unique_ptr<TCanvas> canvas_;
 };
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };

@@ -1,6 +1,7 @@
 #include "Graphics.h"
 
 #include "Classes.h"
+#include "PaletteConversion.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 TColor ColorFromIdent(const std::string& name)
 {
@@ -70,11 +72,19 @@ QString InstalledFace(const QString& face)
         {"MS Sans Serif", "Liberation Sans"},
         {"Arial", "Liberation Sans"},
     };
+    // Asking the font database takes milliseconds each time, and the scale is written
+    // on every Run: each face is looked up once.
+    static std::map<QString, QString> chosen;
+    auto known = chosen.find(face);
+    if (known != chosen.end())
+        return known->second;
+    QString installed = face;
     for (const Substitute& substitute : Substitutes)
         if (face.compare(QLatin1String(substitute.face), Qt::CaseInsensitive) == 0 &&
             !QFontDatabase::hasFamily(face) && QFontDatabase::hasFamily(substitute.metricTwin))
-            return substitute.metricTwin;
-    return face;
+            installed = substitute.metricTwin;
+    chosen.emplace(face, installed);
+    return installed;
 }
 
 } // namespace
@@ -318,36 +328,40 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
     Changed();
 }
 
+namespace {
+
+// The colours a bitmap's indices show: its palette's entries, black past their count, or
+// a grey ramp for a bitmap without a palette.
+ColourTable ColoursOf(const TBitmap& bitmap)
+{
+    ColourTable colours;
+    std::array<PALETTEENTRY, 256> entries;
+    if (const unsigned count = GetPaletteEntries(bitmap.Palette(), 0, 256, entries.data())) {
+        for (unsigned i = 0; i < count; ++i)
+            colours.Set(static_cast<int>(i), entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+    } else {
+        for (int i = 0; i < 256; ++i)
+            colours.Set(i, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i));
+    }
+    return colours;
+}
+
+} // namespace
+
 void TCanvas::Draw(int x, int y, TBitmap* bitmap)
 {
-    std::array<std::uint32_t, 256> colours;
-    std::array<PALETTEENTRY, 256> entries;
-    if (const unsigned count = GetPaletteEntries(bitmap->Palette(), 0, 256, entries.data())) {
-        colours.fill(0xFF000000u);
-        for (unsigned i = 0; i < count; ++i) {
-            const PALETTEENTRY& e = entries[i];
-            colours[i] = 0xFF000000u | std::uint32_t(e.peRed) << 16 | std::uint32_t(e.peGreen) << 8 | e.peBlue;
-        }
-    } else {
-        for (std::uint32_t i = 0; i < 256; ++i)
-            colours[i] = 0xFF000000u | i << 16 | i << 8 | i;
-    }
-
-    QImage& image = surface_.Surface();
-    const int firstColumn = std::max(0, -x);
-    const int endColumn = std::min(bitmap->Width(), image.width() - x);
-    const int firstRow = std::max(0, -y);
-    const int endRow = std::min(bitmap->Height(), image.height() - y);
-    if (firstColumn < endColumn) {
-        std::uint8_t* surfaceBits = image.bits();
-        const qsizetype surfaceStride = image.bytesPerLine();
-        const int stride = bitmap->Stride();
-        const int height = bitmap->Height();
-        for (int row = firstRow; row < endRow; ++row) {
-            const std::uint8_t* source = bitmap->Bottom() + static_cast<std::size_t>(height - 1 - row) * stride;
-            auto* target = reinterpret_cast<std::uint32_t*>(surfaceBits + (y + row) * surfaceStride) + x;
-            for (int column = firstColumn; column < endColumn; ++column)
-                target[column] = colours[source[column]];
+    const ColourTable colours = ColoursOf(*bitmap);
+    if (!surface_.KeepIndexed(x, y, *bitmap, colours)) {
+        QImage& image = surface_.Surface();
+        const int firstColumn = std::max(0, -x);
+        const int endColumn = std::min(bitmap->Width(), image.width() - x);
+        const int firstRow = std::max(0, -y);
+        const int endRow = std::min(bitmap->Height(), image.height() - y);
+        for (int row = firstRow; row < endRow && firstColumn < endColumn; ++row) {
+            const std::uint8_t* source =
+                bitmap->Bottom() + static_cast<std::size_t>(bitmap->Height() - 1 - row) * bitmap->Stride();
+            auto* target = reinterpret_cast<std::uint32_t*>(image.scanLine(y + row)) + x;
+            ConvertRow(colours, source + firstColumn, target + firstColumn, endColumn - firstColumn);
         }
     }
     Changed();

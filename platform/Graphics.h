@@ -130,12 +130,21 @@ private:
     HPALETTE palette_ = nullptr;
 };
 
+class ColourTable;
+
 // What a canvas draws on: a window surface, made when first asked for.
 class TCanvasSurface {
 public:
     virtual ~TCanvasSurface() = default;
     virtual QImage& Surface() = 0;
     virtual void SurfaceChanged() = 0;
+    // Offered before a bitmap is converted into Surface(): a surface that can show the
+    // indices itself copies what it needs of them and of the colours and says true; the
+    // canvas then converts nothing.
+    virtual bool KeepIndexed(int /*x*/, int /*y*/, const TBitmap& /*bitmap*/, const ColourTable& /*colours*/)
+    {
+        return false;
+    }
 };
 
 #include "Classes.h"

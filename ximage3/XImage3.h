@@ -4,7 +4,7 @@
 // palette array shared by them, and per bitmap a logical palette and a row table through
 // which the drawing code writes pixel indices directly.
 
-#include "Controls.h"
+#include "Image.h"
 #include "Gdi.h"
 #include "Graphics.h"
 #include "RowTable.h"

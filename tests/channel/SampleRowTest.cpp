@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <random>
+#include <vector>
+
 namespace {
 
 struct TRowCase {
@@ -37,6 +42,44 @@ TEST(SampleRowTest, MapsValuesToRows)
     };
     for (const auto& row : table)
         EXPECT_EQ(SampleRow(row.Value), row.Row) << "value " << row.Value;
+}
+
+// The row as defined: 80 v + 200 in extended precision, truncated toward zero.
+int ExtendedSampleRow(float v)
+{
+    return static_cast<int>(80.0L * static_cast<long double>(v) + 200.0L);
+}
+
+TEST(SampleRowTest, AgreesWithTheExtendedPrecisionDefinition)
+{
+    std::vector<float> values;
+    // Every sample of fifty waveforms.
+    BuildPulse();
+    for (int run = 0; run < 50; ++run) {
+        SynthWave();
+        values.insert(values.end(), std::begin(Wave), std::end(Wave));
+    }
+    // Both sides of every row boundary, and of zero, where extended precision rounds.
+    for (int row = -400; row <= 800; ++row) {
+        const float level = static_cast<float>(row - 200) / 80.0f;
+        for (float v = level, i = 0; i < 4; ++i, v = std::nextafter(v, 10.0f))
+            values.push_back(v);
+        for (float v = level, i = 0; i < 4; ++i, v = std::nextafter(v, -10.0f))
+            values.push_back(v);
+    }
+    for (const float tiny : {0x1p-64f, 0x1p-63f, 0x1.9p-64f, 0x1.ap-64f, 0x1p-62f, 1e-30f, 1e-38f, 1e-45f}) {
+        values.push_back(tiny);
+        values.push_back(-tiny);
+    }
+    values.push_back(0.0f);
+    values.push_back(-0.0f);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> anywhere(-6.0f, 6.0f);
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(anywhere(random));
+
+    for (const float v : values)
+        ASSERT_EQ(SampleRow(v), ExtendedSampleRow(v)) << std::hexfloat << v;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Drawing on the picture control's canvas: its display bitmap, bitmap copies through a
 // palette, lines and text.
 
-#include "Controls.h"
+#include "Image.h"
 #include "Gdi.h"
 #include "Graphics.h"
 

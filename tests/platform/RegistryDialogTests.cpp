@@ -1,11 +1,13 @@
 // The designer's component palette, and the open dialog's filters and start directory.
 
 #include "Controls.h"
+#include "Image.h"
 #include "Dialogs.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -137,16 +139,20 @@ TEST(SaveDialog, AsksInItsFolderAndAddsTheDefaultSuffix)
     QString title;
     QString proposed;
     bool saving = false;
-    QTimer::singleShot(50, [&] {
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!shown)
+        auto* name = shown ? shown->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!name || !title.isEmpty())
             return;
         title = shown->windowTitle();
         saving = shown->acceptMode() == QFileDialog::AcceptSave;
         proposed = shown->selectedFiles().value(0);
-        shown->selectFile("mine");
-        static_cast<QDialog*>(shown)->accept();
+        name->setText("mine"); // as typed
+        static_cast<QDialog*>(shown)->accept(); // the file dialog's own accept, which adds the suffix
     });
+    poll.start();
     // Ends a dialog that was never answered, so that a failure cannot hang the run.
     QTimer::singleShot(15000, [] {
         if (QWidget* modal = QApplication::activeModalWidget())

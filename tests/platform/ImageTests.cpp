@@ -1,0 +1,278 @@
+// The picture control on a window: what the window shows once a bitmap is drawn on the
+// picture's canvas, what repaints for it, and that the display bitmap, a grab and the
+// window all agree.
+
+#include "Controls.h"
+#include "Gdi.h"
+#include "Graphics.h"
+#include "Image.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr QRgb FormColour = 0xFFF0F0F0u;
+const QRect PicturePlace(30, 12, 48, 20);
+
+// An 8-bit bitmap of random indices in a random palette, which it remembers so that the
+// colours it should show can be worked out.
+class TestBitmap {
+public:
+    TestBitmap(int width, int height, unsigned seed)
+    {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> byte(0, 255);
+        record_.palVersion = 0x0300;
+        record_.palNumEntries = 256;
+        for (PALETTEENTRY& entry : record_.palPalEntry)
+            entry = {BYTE(byte(random)), BYTE(byte(random)), BYTE(byte(random)), 0};
+        bitmap_.SetWidth(width);
+        bitmap_.SetHeight(height);
+        bitmap_.SetPalette(CreatePalette(&record_));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                bitmap_.ScanLine(y)[x] = static_cast<std::uint8_t>(byte(random));
+    }
+
+    TBitmap* Bitmap() { return &bitmap_; }
+
+    // What a picture showing under shows after this bitmap is drawn on it at at.
+    QImage DrawnOver(QImage under, QPoint at)
+    {
+        for (int y = 0; y < under.height(); ++y)
+            for (int x = 0; x < under.width(); ++x) {
+                const int bx = x - at.x();
+                const int by = y - at.y();
+                if (bx < 0 || by < 0 || bx >= bitmap_.Width() || by >= bitmap_.Height())
+                    continue;
+                const PALETTEENTRY& e = record_.palPalEntry[bitmap_.ScanLine(by)[bx]];
+                under.setPixel(x, y, qRgb(e.peRed, e.peGreen, e.peBlue));
+            }
+        return under;
+    }
+
+private:
+    LOGPALETTE record_{};
+    TBitmap bitmap_;
+};
+
+QImage Blank(QRgb colour = 0xFFFFFFFFu)
+{
+    QImage image(PicturePlace.size(), QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Another control laid over part of the picture.
+class RedCover : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+};
+
+class PictureOnWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form_.SetClientWidth(120);
+        form_.SetClientHeight(60);
+        picture_ = new TImage(&form_);
+        picture_->SetLeft(PicturePlace.left());
+        picture_->SetTop(PicturePlace.top());
+        picture_->SetWidth(PicturePlace.width());
+        picture_->SetHeight(PicturePlace.height());
+        form_.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.Widget()));
+        QApplication::processEvents();
+    }
+
+    // Showing or hiding a control posts its repaint from inside the first round.
+    static void Settle()
+    {
+        for (int round = 0; round < 3; ++round)
+            QApplication::processEvents();
+    }
+
+    // What has reached the window, read back from the platform: the area given, in the
+    // window's coordinates.
+    QImage WindowShows(const QRect& area = PicturePlace) const
+    {
+        QWidget* window = form_.Widget();
+        return window->screen()
+            ->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    TForm form_{nullptr};
+    TImage* picture_ = nullptr;
+};
+
+TEST_F(PictureOnWindow, ADrawnFrameReachesTheWindowAtThePicturesPlace)
+{
+    TestBitmap frame(56, 20, 1);
+    picture_->Canvas()->Draw(0, 0, frame.Bitmap());
+    QApplication::processEvents();
+
+    const QImage expected = frame.DrawnOver(Blank(), {0, 0});
+    EXPECT_EQ(WindowShows(), expected);
+    const QImage around = WindowShows(PicturePlace.adjusted(-1, -1, 1, 1));
+    EXPECT_EQ(around.pixel(0, 0), FormColour);
+    EXPECT_EQ(around.pixel(around.width() - 1, around.height() - 1), FormColour);
+    EXPECT_EQ(*picture_->DisplayBitmap(), expected);
+}
+
+TEST_F(PictureOnWindow, AFrameDrawnFromAnOffsetShowsTheBitmapsPartThatCoversThePicture)
+{
+    TestBitmap frame(60, 26, 2);
+    picture_->Canvas()->Draw(-5, -3, frame.Bitmap());
+    QApplication::processEvents();
+    const QImage expected = frame.DrawnOver(Blank(), {-5, -3});
+    EXPECT_EQ(WindowShows(), expected);
+    EXPECT_EQ(*picture_->DisplayBitmap(), expected);
+}
+
+TEST_F(PictureOnWindow, AShownFrameKeepsTheIndicesAndColoursItWasDrawnWith)
+{
+    TestBitmap frame(48, 20, 3);
+    picture_->Canvas()->Draw(0, 0, frame.Bitmap());
+    QApplication::processEvents();
+    const QImage expected = frame.DrawnOver(Blank(), {0, 0});
+
+    // The bitmap changes after it was drawn: new indices and a new palette.
+    TestBitmap later(48, 20, 4);
+    for (int y = 0; y < 20; ++y)
+        std::copy_n(later.Bitmap()->ScanLine(y), 48, frame.Bitmap()->ScanLine(y));
+    LOGPALETTE grey{};
+    grey.palNumEntries = 256;
+    for (int i = 0; i < 256; ++i)
+        grey.palPalEntry[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    frame.Bitmap()->SetPalette(CreatePalette(&grey));
+
+    picture_->Widget()->update();
+    QApplication::processEvents();
+    EXPECT_EQ(WindowShows(), expected);
+    EXPECT_EQ(*picture_->DisplayBitmap(), expected);
+}
+
+TEST_F(PictureOnWindow, CoveredAndUncoveredThePictureRepaintsTheSame)
+{
+    TestBitmap frame(48, 20, 5);
+    picture_->Canvas()->Draw(0, 0, frame.Bitmap());
+    QApplication::processEvents();
+    const QImage expected = frame.DrawnOver(Blank(), {0, 0});
+
+    RedCover cover(form_.Widget());
+    cover.setGeometry(20, 5, 30, 20);
+    cover.show();
+    Settle();
+    ASSERT_EQ(WindowShows().pixel(0, 0), 0xFFFF0000u) << "the cover is over the picture";
+
+    cover.hide();
+    Settle();
+    EXPECT_EQ(WindowShows(), expected);
+}
+
+TEST_F(PictureOnWindow, OnlyThePictureRepaintsForEachFrame)
+{
+    EXPECT_FALSE(picture_->Widget()->testAttribute(Qt::WA_OpaquePaintEvent))
+        << "before anything is drawn the form shows through";
+    TestBitmap frame(56, 20, 6);
+    picture_->Canvas()->Draw(0, 0, frame.Bitmap());
+    QApplication::processEvents();
+    EXPECT_TRUE(picture_->Widget()->testAttribute(Qt::WA_OpaquePaintEvent));
+
+    PaintCounter formPaints(form_.Widget());
+    PaintCounter picturePaints(picture_->Widget());
+    for (int i = 0; i < 5; ++i) {
+        picture_->Canvas()->Draw(0, 0, frame.Bitmap());
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(picturePaints.paints, 5);
+    EXPECT_EQ(formPaints.paints, 0);
+    EXPECT_EQ(WindowShows(), frame.DrawnOver(Blank(), {0, 0}));
+}
+
+TEST_F(PictureOnWindow, OtherDrawingOnTheCanvasGoesOverTheFrame)
+{
+    TestBitmap frame(48, 20, 7);
+    TCanvas* canvas = picture_->Canvas();
+    canvas->Draw(0, 0, frame.Bitmap());
+    canvas->MoveTo(2, 5);
+    canvas->LineTo(12, 5);
+    QApplication::processEvents();
+
+    QImage expected = frame.DrawnOver(Blank(), {0, 0});
+    for (int x = 2; x < 12; ++x)
+        expected.setPixel(x, 5, 0xFF000000u);
+    EXPECT_EQ(*picture_->DisplayBitmap(), expected);
+    EXPECT_EQ(WindowShows(), expected);
+
+    // A partial bitmap goes over what is there; a whole one replaces everything.
+    TestBitmap patch(8, 4, 8);
+    canvas->Draw(5, 3, patch.Bitmap());
+    QApplication::processEvents();
+    expected = patch.DrawnOver(expected, {5, 3});
+    EXPECT_EQ(*picture_->DisplayBitmap(), expected);
+    EXPECT_EQ(WindowShows(), expected);
+
+    TestBitmap next(48, 20, 9);
+    canvas->Draw(0, 0, next.Bitmap());
+    QApplication::processEvents();
+    EXPECT_EQ(WindowShows(), next.DrawnOver(Blank(), {0, 0}));
+}
+
+TEST_F(PictureOnWindow, AGrabTheDisplayBitmapAndTheWindowAgree)
+{
+    TestBitmap frame(48, 20, 10);
+    picture_->Canvas()->Draw(0, 0, frame.Bitmap());
+    const QImage grabbed = picture_->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = frame.DrawnOver(Blank(), {0, 0});
+    EXPECT_EQ(grabbed, expected);
+    QApplication::processEvents();
+    EXPECT_EQ(WindowShows(), expected);
+    EXPECT_EQ(*picture_->DisplayBitmap(), expected);
+}
+
+TEST_F(PictureOnWindow, APictureWiderThanItsBitmapLetsTheFormShowBeside)
+{
+    TestBitmap frame(48, 20, 11);
+    picture_->Canvas()->Draw(0, 0, frame.Bitmap());
+    picture_->SetWidth(60);
+    QApplication::processEvents();
+    EXPECT_FALSE(picture_->Widget()->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QImage shown = WindowShows(QRect(PicturePlace.topLeft(), QSize(60, 20)));
+    EXPECT_EQ(shown.copy(0, 0, 48, 20), frame.DrawnOver(Blank(), {0, 0}));
+    EXPECT_EQ(shown.pixel(48, 0), FormColour);
+    EXPECT_EQ(shown.pixel(59, 19), FormColour);
+}
+
+} // namespace
