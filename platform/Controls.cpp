@@ -447,8 +447,3 @@ std::string_view FindFormDescription(const std::string& className)
         throw Exception("Resource " + className + " not found");
     return it->second;
 }
-
-bool SaveFormImage(TForm* form, const std::string& path)
-{
-    return form->Widget()->grab().save(QString::fromStdString(path), "PNG");
-}

@@ -174,6 +174,3 @@ private:
 // The description a form class is built from, registered by the form's unit.
 bool RegisterFormDescription(const std::string& className, std::string_view text);
 std::string_view FindFormDescription(const std::string& className);
-
-// Writes what the form's client area shows now, controls included, as a PNG file.
-bool SaveFormImage(TForm* form, const std::string& path);
