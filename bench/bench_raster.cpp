@@ -1,14 +1,20 @@
 // Raster primitives at the sizes of one eye-diagram frame: the per-frame fade of the
-// 500 x 400 picture (against a plain copy of the same bytes, its natural floor) and the
-// 300 trace segments drawn into it.
+// 500 x 400 picture (against a plain copy of the same bytes, its natural floor), the fade
+// as the run loop meets it, right after the blit of the 32-bit picture, and the 300 trace
+// segments drawn into it. The fade benchmarks take the kernel as their argument, one
+// registration per kernel this CPU runs, named after it.
 
+#include "FadeKernels.h"
 #include "Raster.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,31 +36,96 @@ struct Picture {
     }
 };
 
-void BM_FadeBmp(benchmark::State& state)
+void FillForFade(Picture& picture)
 {
-    Picture picture;
     for (std::size_t i = 0; i < picture.pixels.size(); ++i)
         picture.pixels[i] = static_cast<std::uint8_t>(96 + i % 32);
+}
+
+void BM_FadeBmp(benchmark::State& state, FadeKernel kernel)
+{
+    Picture picture;
+    FillForFade(picture);
     for (auto _ : state) {
-        FadeBmp(picture.table.data(), kRows, kFadeLength);
+        FadeBmpWith(kernel, picture.table.data(), kRows, kFadeLength);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFadeBytes));
 }
-BENCHMARK(BM_FadeBmp);
 
-void BM_Memcpy200k(benchmark::State& state)
+// The 32-bit copy of the picture the window shows: 500 x 400 pixels of 4 bytes.
+constexpr std::size_t kBlitBytes = std::size_t{kFadeLength} * kRows * 4;
+
+// The run loop blits the 32-bit picture and then fades the 8-bit one, and the fade runs
+// slower there than alone: the blit's 1.6 MB of reads and writes push much of the
+// picture out of the core's cache. So each iteration here is that pair, memcpy of
+// 800,000 bytes then the fade, and the benchmark's time is the pair's; set against
+// BM_Memcpy800k it shows what the fade adds. The fade is also timed on its own inside
+// every iteration, by a steady-clock read on each side of the call (scalar code, which
+// leaves the state the copy left), and the median over the iterations is reported as
+// fade_ns, to set against BM_Memcpy200k. The median rather than the mean because a
+// preemption that lands in one short window would otherwise weigh on the whole run; the
+// clock reads, some tens of nanoseconds, are included in every sample. glibc copies a
+// single block of this size with rep movsb, with a vector register only for its first
+// bytes, so the pair shows the cache effect of the blit more than any effect it has on
+// the core's vector state.
+void BM_FadeInLoop(benchmark::State& state, FadeKernel kernel)
 {
-    std::vector<std::uint8_t> source(kFadeBytes, 0x7F);
-    std::vector<std::uint8_t> target(kFadeBytes);
+    Picture picture;
+    FillForFade(picture);
+    std::vector<std::uint8_t> source(kBlitBytes, 0x7F);
+    std::vector<std::uint8_t> target(kBlitBytes);
+    std::vector<double> fadeNs;
+    fadeNs.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), kFadeBytes);
+        std::memcpy(target.data(), source.data(), kBlitBytes);
+        benchmark::ClobberMemory();
+        const auto start = std::chrono::steady_clock::now();
+        FadeBmpWith(kernel, picture.table.data(), kRows, kFadeLength);
+        benchmark::ClobberMemory();
+        fadeNs.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (!fadeNs.empty()) {
+        const auto middle = fadeNs.begin() + static_cast<std::ptrdiff_t>(fadeNs.size() / 2);
+        std::nth_element(fadeNs.begin(), middle, fadeNs.end());
+        state.counters["fade_ns"] = *middle;
+    }
+}
+
+[[maybe_unused]] const bool kFadeBenchmarksRegistered = [] {
+    for (const FadeKernel kernel : SupportedFadeKernels())
+        benchmark::RegisterBenchmark((std::string("BM_FadeBmp/") + FadeKernelName(kernel)).c_str(), BM_FadeBmp, kernel);
+    for (const FadeKernel kernel : SupportedFadeKernels())
+        benchmark::RegisterBenchmark((std::string("BM_FadeInLoop/") + FadeKernelName(kernel)).c_str(), BM_FadeInLoop,
+                                     kernel);
+    return true;
+}();
+
+void Memcpy(benchmark::State& state, std::size_t bytes)
+{
+    std::vector<std::uint8_t> source(bytes, 0x7F);
+    std::vector<std::uint8_t> target(bytes);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), bytes);
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFadeBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// As many bytes as the fade's run: the floor for the fade.
+void BM_Memcpy200k(benchmark::State& state)
+{
+    Memcpy(state, kFadeBytes);
 }
 BENCHMARK(BM_Memcpy200k);
+
+// The blit alone, the first half of BM_FadeInLoop.
+void BM_Memcpy800k(benchmark::State& state)
+{
+    Memcpy(state, kBlitBytes);
+}
+BENCHMARK(BM_Memcpy800k);
 
 struct Segment {
     std::uint32_t x0, y0, x1, y1;

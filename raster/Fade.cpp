@@ -1,10 +1,15 @@
+#include "FadeKernels.h"
 #include "Raster.h"
 #include "RasterReference.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <stdexcept>
 
 // The run starts at row 0 and is contiguous: with a stride wider than rowLength it also
 // fades the padding at the end of each row it passes and stops short of the top of the
@@ -19,29 +24,45 @@ void raster_reference::FadeBmp(RowTable rows, std::uint32_t rowCount, std::uint3
         p[i - 1] = FadeValue(p[i - 1]);
 }
 
+// Every byte is independent, so the vector kernels take a lane per byte: v - 1, cleared
+// where v mod 32 is 0 (which also keeps 0 at 0 instead of wrapping to 255).
+//
+// The kernels are built for baseline x86-64 and switched per function to the wider
+// instruction sets, so that only a CPU that has them runs them. The wider kernels are
+// faster on their own, and there is a second reason not to stop at SSE2: in the run
+// loop the fade follows the blit of the 32-bit picture, after which the legacy-encoded
+// SSE2 loop has been measured several times slower than alone, while VEX and EVEX
+// encoded code is not held back that way.
+//
+// Rows of the picture start on 8-byte boundaries at best. A vector that straddles two
+// cache lines costs markedly more than one that does not, which the wide kernels feel,
+// so they fade a short head first and run their main loop on aligned addresses.
+
 namespace {
 
-// Every byte is independent, so sixteen at a time: v - 1, cleared where v mod 32 is 0
-// (which also keeps 0 at 0 instead of wrapping to 255).
+void FadeBytes(std::uint8_t* p, std::size_t from, std::size_t n)
+{
+    for (std::size_t i = from; i < n; ++i)
+        p[i] = raster_reference::FadeValue(p[i]);
+}
+
+// Bytes from p to the next multiple of `alignment`, at most n.
+std::size_t HeadLength(const std::uint8_t* p, std::size_t alignment, std::size_t n)
+{
+    return std::min(n, (alignment - reinterpret_cast<std::uintptr_t>(p) % alignment) % alignment);
+}
+
 inline __m128i FadeLanes(__m128i v, __m128i low5, __m128i one, __m128i zero)
 {
     const __m128i atGroupBottom = _mm_cmpeq_epi8(_mm_and_si128(v, low5), zero);
     return _mm_andnot_si128(atGroupBottom, _mm_sub_epi8(v, one));
 }
 
-} // namespace
-
-void FadeBmp(RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
+void FadeSse2(std::uint8_t* p, std::size_t n)
 {
-    const std::size_t n = static_cast<std::uint32_t>(rowCount * rowLength);
-    std::uint8_t* const p = rows[0];
-
     const __m128i low5 = _mm_set1_epi8(31);
     const __m128i one = _mm_set1_epi8(1);
     const __m128i zero = _mm_setzero_si128();
-
-    // Rows of the picture start on 8-byte boundaries at best, so loads are unaligned;
-    // on current cores that costs nothing when the address happens to be aligned.
     std::size_t i = 0;
     for (; i + 64 <= n; i += 64) {
         auto* q = reinterpret_cast<__m128i*>(p + i);
@@ -58,6 +79,168 @@ void FadeBmp(RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
         auto* q = reinterpret_cast<__m128i*>(p + i);
         _mm_storeu_si128(q, FadeLanes(_mm_loadu_si128(q), low5, one, zero));
     }
-    for (; i < n; ++i)
-        p[i] = raster_reference::FadeValue(p[i]);
+    FadeBytes(p, i, n);
+}
+
+__attribute__((target("avx2"))) inline __m256i FadeLanes(__m256i v, __m256i low5, __m256i one, __m256i zero)
+{
+    const __m256i atGroupBottom = _mm256_cmpeq_epi8(_mm256_and_si256(v, low5), zero);
+    return _mm256_andnot_si256(atGroupBottom, _mm256_sub_epi8(v, one));
+}
+
+__attribute__((target("avx2"))) void FadeAvx2(std::uint8_t* p, std::size_t n)
+{
+    const __m256i low5 = _mm256_set1_epi8(31);
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t i = HeadLength(p, 32, n);
+    FadeBytes(p, 0, i);
+    for (; i + 32 <= n; i += 32) {
+        auto* q = reinterpret_cast<__m256i*>(p + i);
+        _mm256_store_si256(q, FadeLanes(_mm256_load_si256(q), low5, one, zero));
+    }
+    FadeBytes(p, i, n);
+}
+
+// AVX-512BW has byte masks: the test gives the lanes off a group bottom, and a zeroing
+// subtract takes one from those and clears the rest. Masks also let the head and the
+// tail be loaded and stored in place without touching a byte outside the run.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i FadeLanes(__m512i v, __m512i low5, __m512i one)
+{
+    return _mm512_maskz_sub_epi8(_mm512_test_epi8_mask(v, low5), v, one);
+}
+
+// The first `count` bytes from p, fewer than 64.
+__attribute__((target("avx512f,avx512bw"))) void FadeMasked(std::uint8_t* p, std::size_t count, __m512i low5,
+                                                            __m512i one)
+{
+    if (count == 0)
+        return;
+    const __mmask64 lanes = ~std::uint64_t{0} >> (64 - count);
+    _mm512_mask_storeu_epi8(p, lanes, FadeLanes(_mm512_maskz_loadu_epi8(lanes, p), low5, one));
+}
+
+__attribute__((target("avx512f,avx512bw"))) void FadeAvx512bw(std::uint8_t* p, std::size_t n)
+{
+    const __m512i low5 = _mm512_set1_epi8(31);
+    const __m512i one = _mm512_set1_epi8(1);
+    std::size_t i = HeadLength(p, 64, n);
+    FadeMasked(p, i, low5, one);
+    for (; i + 64 <= n; i += 64)
+        _mm512_store_si512(p + i, FadeLanes(_mm512_load_si512(p + i), low5, one));
+    FadeMasked(p + i, n - i, low5, one);
+}
+
+using FadeFunction = void (*)(RowTable, std::uint32_t, std::uint32_t);
+
+// The run as the public functions define it, handed to a kernel that works on bytes.
+template <void (*Kernel)(std::uint8_t*, std::size_t)>
+void FadeRun(RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
+{
+    Kernel(rows[0], static_cast<std::uint32_t>(rowCount * rowLength));
+}
+
+struct KernelEntry {
+    FadeKernel kernel;
+    const char* name;
+    FadeFunction fade;
+    bool (*supported)();
+};
+
+bool Always()
+{
+    return true;
+}
+
+bool CpuHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+bool CpuHasAvx512bw()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+
+// Indexed by FadeKernel, slowest first.
+constexpr KernelEntry kKernels[] = {
+    {FadeKernel::Plain, "Plain", &raster_reference::FadeBmp, &Always},
+    {FadeKernel::Sse2, "Sse2", &FadeRun<FadeSse2>, &Always},
+    {FadeKernel::Avx2, "Avx2", &FadeRun<FadeAvx2>, &CpuHasAvx2},
+    {FadeKernel::Avx512bw, "Avx512bw", &FadeRun<FadeAvx512bw>, &CpuHasAvx512bw},
+};
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kKernels); ++i)
+            if (kKernels[i].kernel != static_cast<FadeKernel>(i))
+                return false;
+        return true;
+    }(),
+    "kKernels must list the kernels in the order of FadeKernel");
+
+const KernelEntry& Entry(FadeKernel kernel)
+{
+    return kKernels[static_cast<std::size_t>(kernel)];
+}
+
+const KernelEntry& FastestSupported()
+{
+    for (std::size_t i = std::size(kKernels); i-- > 1;)
+        if (kKernels[i].supported())
+            return kKernels[i];
+    return kKernels[0];
+}
+
+std::atomic<bool> plainPathsForced{false};
+
+const KernelEntry& Active()
+{
+    if (plainPathsForced.load(std::memory_order_relaxed))
+        return Entry(FadeKernel::Plain);
+    // Settled on the first call rather than during static initialisation, so a fade from
+    // another file's static initialiser still finds it.
+    static const KernelEntry& fastest = FastestSupported();
+    return fastest;
+}
+
+} // namespace
+
+const char* FadeKernelName(FadeKernel kernel)
+{
+    return Entry(kernel).name;
+}
+
+std::vector<FadeKernel> SupportedFadeKernels()
+{
+    std::vector<FadeKernel> out;
+    for (const KernelEntry& e : kKernels)
+        if (e.supported())
+            out.push_back(e.kernel);
+    return out;
+}
+
+FadeKernel ActiveFadeKernel()
+{
+    return Active().kernel;
+}
+
+void FadeBmpWith(FadeKernel kernel, RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
+{
+    const std::size_t index = static_cast<std::size_t>(kernel);
+    if (index >= std::size(kKernels) || !kKernels[index].supported())
+        throw std::invalid_argument("FadeBmpWith: this CPU cannot run the requested fade kernel");
+    kKernels[index].fade(rows, rowCount, rowLength);
+}
+
+void ForcePlainPaths(bool force)
+{
+    plainPathsForced.store(force, std::memory_order_relaxed);
+}
+
+void FadeBmp(RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
+{
+    Active().fade(rows, rowCount, rowLength);
 }

@@ -2,6 +2,7 @@
 #include "LineWalker.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -16,25 +17,25 @@ std::uint8_t LowByte(std::uint16_t v)
 
 struct SetOp : SingleRowOp {
     std::uint8_t colour;
-    void Plot(PixelRow row, std::uint32_t x) const { row[x] = colour; }
+    void Plot(PixelRow row, std::size_t x) const { row[x] = colour; }
 };
 
 struct IncOp : SingleRowOp {
-    static void Plot(PixelRow row, std::uint32_t x) { row[x] = static_cast<std::uint8_t>(row[x] + 1); }
+    static void Plot(PixelRow row, std::size_t x) { row[x] = static_cast<std::uint8_t>(row[x] + 1); }
 };
 
 struct DecOp : SingleRowOp {
-    static void Plot(PixelRow row, std::uint32_t x) { row[x] = static_cast<std::uint8_t>(row[x] - 1); }
+    static void Plot(PixelRow row, std::size_t x) { row[x] = static_cast<std::uint8_t>(row[x] - 1); }
 };
 
 struct XorOp : SingleRowOp {
     std::uint8_t value;
-    void Plot(PixelRow row, std::uint32_t x) const { row[x] = static_cast<std::uint8_t>(row[x] ^ value); }
+    void Plot(PixelRow row, std::size_t x) const { row[x] = static_cast<std::uint8_t>(row[x] ^ value); }
 };
 
 struct AddSatOp : SingleRowOp {
     std::uint8_t amount;
-    void Plot(PixelRow row, std::uint32_t x) const
+    void Plot(PixelRow row, std::size_t x) const
     {
         const unsigned sum = static_cast<unsigned>(row[x]) + amount;
         row[x] = static_cast<std::uint8_t>(sum > 0xFF ? 0xFF : sum);
@@ -43,7 +44,7 @@ struct AddSatOp : SingleRowOp {
 
 struct SubSatOp : SingleRowOp {
     std::uint8_t amount;
-    void Plot(PixelRow row, std::uint32_t x) const
+    void Plot(PixelRow row, std::size_t x) const
     {
         const std::uint8_t p = row[x];
         row[x] = static_cast<std::uint8_t>(p > amount ? p - amount : 0);
@@ -55,13 +56,14 @@ struct SubSatOp : SingleRowOp {
 // fraction passes a whole bit the pattern skips one more bit, which keeps dashes the
 // same length on slanted lines as on straight ones.
 struct PatternOp : SingleRowOp {
+    static constexpr bool kNeedsDiagonalSteps = true;
     static constexpr std::uint32_t kDiagonalExcess = 0x6A0A; // (sqrt(2) - 1) * 65536, rounded
 
     std::uint8_t colour;
     std::uint16_t pattern;
     std::uint16_t phase;
 
-    void Plot(PixelRow row, std::uint32_t x)
+    void Plot(PixelRow row, std::size_t x)
     {
         if (pattern & 1U)
             row[x] = colour;
@@ -85,9 +87,8 @@ struct ThickOp {
     };
     std::uint8_t colour;
 
-    static Row Fetch(RowTable rows, std::uint32_t y) { return Row{rows[y], rows[y + 1]}; }
-    static void DiagonalStep() {}
-    void Plot(Row row, std::uint32_t x) const
+    static Row Fetch(RowTable rows, std::size_t y) { return Row{rows[y], rows[y + 1]}; }
+    void Plot(Row row, std::size_t x) const
     {
         row.lower[x] = colour;
         row.lower[x + 1] = colour;

@@ -1,3 +1,4 @@
+#include "FadeKernels.h"
 #include "PixelCanvas.h"
 #include "Raster.h"
 #include "RasterReference.h"
@@ -5,29 +6,35 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using FadeFunction = void (*)(RowTable, std::uint32_t, std::uint32_t);
+using FadeFunction = std::function<void(RowTable, std::uint32_t, std::uint32_t)>;
 
 struct FadeImpl {
-    const char* name;
+    std::string name;
     FadeFunction fade;
 };
 
-// The fast path and the per-pixel version must agree on every rule below.
-const std::vector<FadeImpl> kFadeImpls = {
-    {"Fast", &::FadeBmp},
-    {"Reference", &raster_reference::FadeBmp},
-};
+// FadeBmp as callers reach it, and every kernel this CPU runs, Plain among them.
+std::vector<FadeImpl> FadeImpls()
+{
+    std::vector<FadeImpl> impls = {{"FadeBmp", &::FadeBmp}};
+    for (const FadeKernel kernel : SupportedFadeKernels())
+        impls.push_back({FadeKernelName(kernel), [kernel](RowTable rows, std::uint32_t count, std::uint32_t length) {
+                             FadeBmpWith(kernel, rows, count, length);
+                         }});
+    return impls;
+}
 
 // Fills a 40 x 3 block with one value, fades it `calls` times over a run of 2 rows of 37
-// bytes (74 bytes: past the 64-byte and 16-byte blocks into a byte-wise tail) and checks
-// the run holds `expected` and the rest is untouched. Only entry 0 may be read.
-::testing::AssertionResult FadesTo(FadeFunction fade, std::uint8_t start, int calls, std::uint8_t expected)
+// bytes (74 bytes: whole vector blocks of every width and a partial one after them) and
+// checks the run holds `expected` and the rest is untouched. Only entry 0 may be read.
+::testing::AssertionResult FadesTo(const FadeFunction& fade, std::uint8_t start, int calls, std::uint8_t expected)
 {
     constexpr std::uint32_t kWidth = 40;
     constexpr std::uint32_t kRun = 2 * 37;
@@ -63,7 +70,7 @@ const std::vector<FadeSteps> kFadeSteps = {
     {127, 31, 96}, {127, 32, 0}, {10, 9, 1}, {10, 10, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Fade, FadeRule, ::testing::Combine(::testing::ValuesIn(kFadeSteps), ::testing::ValuesIn(kFadeImpls)),
+INSTANTIATE_TEST_SUITE_P(Fade, FadeRule, ::testing::Combine(::testing::ValuesIn(kFadeSteps), ::testing::ValuesIn(FadeImpls())),
                          [](const auto& info) {
                              const FadeSteps& s = std::get<0>(info.param);
                              return std::to_string(s.start) + "After" + std::to_string(s.calls) + "To" +
@@ -97,42 +104,94 @@ TEST(FadeBmpPicture, FadesFirst200000BytesOfStridedBlock)
     EXPECT_TRUE(canvas.Holds(written));
 }
 
-// An empty run writes nothing.
-class FadeEmptyRun : public ::testing::TestWithParam<std::tuple<std::uint32_t, std::uint32_t>> {};
+// The run is rowCount * rowLength bytes with the product taken in 32 bits: an empty run,
+// also one whose product wraps to 0, writes nothing, and a product that wraps past
+// 2^32 fades only what is left over.
+struct RunLength {
+    const char* name;
+    std::uint32_t rowCount;
+    std::uint32_t rowLength;
+    std::uint32_t bytes;
+};
 
-TEST_P(FadeEmptyRun, WritesNothing)
+const std::vector<RunLength> kRunLengths = {
+    {"NoRows", 0, 24, 0},
+    {"EmptyRows", 4, 0, 0},
+    {"NoRowsOfNoBytes", 0, 0, 0},
+    {"ProductWrapsToZero", 2, 0x80000000U, 0},
+    {"ProductWrapsToTwo", 3, 0x55555556U, 2},
+};
+
+class FadeRunLength : public ::testing::TestWithParam<std::tuple<RunLength, FadeImpl>> {};
+
+TEST_P(FadeRunLength, FadesProductOfRowCountAndLengthIn32Bits)
 {
-    const auto [rowCount, rowLength] = GetParam();
+    const auto& [run, impl] = GetParam();
     PixelCanvas canvas(24, 4, 24, 0x7F);
     canvas.DecoyAllBut({0});
-    FadeBmp(canvas.Table(), rowCount, rowLength);
-    EXPECT_TRUE(canvas.Holds({}));
+    impl.fade(canvas.Table(), run.rowCount, run.rowLength);
+    std::vector<Pixel> written;
+    for (std::uint32_t i = 0; i < run.bytes; ++i)
+        written.push_back({i, 0, 0x7E});
+    EXPECT_TRUE(canvas.Holds(written));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fade, FadeEmptyRun,
-                         ::testing::Values(std::tuple{0U, 24U}, std::tuple{4U, 0U}, std::tuple{0U, 0U}));
+INSTANTIATE_TEST_SUITE_P(Fade, FadeRunLength, ::testing::Combine(::testing::ValuesIn(kRunLengths), ::testing::ValuesIn(FadeImpls())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
-// The vectorised fade against the per-pixel one on random contents, run lengths and
-// start addresses, including guard bytes on both sides of the run.
-TEST(FadeBmpFastPath, MatchesReferenceOnRandomRuns)
+// Each vector kernel against the plain one on random contents, with 64 guard bytes on
+// both sides of the run: first every start address modulo 64 with every run length
+// modulo 64, then longer runs split into rows in random ways.
+class FadeKernelAgainstPlain : public ::testing::TestWithParam<FadeKernel> {};
+
+TEST_P(FadeKernelAgainstPlain, MatchesOnRandomRuns)
 {
+    const FadeKernel kernel = GetParam();
     std::mt19937 rng(7031);
-    for (int n = 0; n < 2000; ++n) {
-        const std::uint32_t offset = rng() % 32;
-        const std::uint32_t rowLength = 1 + rng() % 150;
-        const std::uint32_t rowCount = 1 + rng() % (n % 4 == 0 ? 1 : 12);
-        std::vector<std::uint8_t> fast(64 + std::size_t{rowCount} * rowLength + 32);
+    const auto check = [&](std::uint32_t offset, std::uint32_t rowCount, std::uint32_t rowLength) {
+        constexpr std::size_t kGuard = 64;
+        std::vector<std::uint8_t> fast(kGuard + offset + std::size_t{rowCount} * rowLength + kGuard);
         for (auto& b : fast)
             b = static_cast<std::uint8_t>(rng());
-        std::vector<std::uint8_t> reference = fast;
+        std::vector<std::uint8_t> plain = fast;
 
         // A table of one entry: reading any other would be an out-of-bounds read.
-        PixelRow fastRow[1] = {fast.data() + offset};
-        PixelRow referenceRow[1] = {reference.data() + offset};
-        FadeBmp(fastRow, rowCount, rowLength);
-        raster_reference::FadeBmp(referenceRow, rowCount, rowLength);
-        ASSERT_EQ(fast, reference) << "offset " << offset << ", " << rowCount << " rows of " << rowLength;
-    }
+        PixelRow fastRow[1] = {fast.data() + kGuard + offset};
+        PixelRow plainRow[1] = {plain.data() + kGuard + offset};
+        FadeBmpWith(kernel, fastRow, rowCount, rowLength);
+        FadeBmpWith(FadeKernel::Plain, plainRow, rowCount, rowLength);
+        ASSERT_EQ(fast, plain) << "start " << offset << " bytes past a guard, " << rowCount << " rows of "
+                               << rowLength;
+    };
+    for (std::uint32_t offset = 0; offset < 64; ++offset)
+        for (std::uint32_t tail = 0; tail < 64; ++tail)
+            ASSERT_NO_FATAL_FAILURE(check(offset, 1, 64 * (rng() % 5) + tail));
+    for (int n = 0; n < 300; ++n)
+        ASSERT_NO_FATAL_FAILURE(check(rng() % 64, 1 + rng() % 12, 1 + rng() % 600));
+}
+
+std::vector<FadeKernel> VectorKernels()
+{
+    std::vector<FadeKernel> kernels = SupportedFadeKernels();
+    std::erase(kernels, FadeKernel::Plain);
+    return kernels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fade, FadeKernelAgainstPlain, ::testing::ValuesIn(VectorKernels()),
+                         [](const auto& info) { return std::string(FadeKernelName(info.param)); });
+
+// FadeBmp runs the fastest kernel the CPU has, and the plain one while plain paths are
+// forced.
+TEST(FadeDispatch, UsesFastestKernelUnlessPlainPathsAreForced)
+{
+    const FadeKernel fastest = SupportedFadeKernels().back();
+    EXPECT_EQ(ActiveFadeKernel(), fastest);
+    ForcePlainPaths(true);
+    EXPECT_EQ(ActiveFadeKernel(), FadeKernel::Plain);
+    ForcePlainPaths(false);
+    EXPECT_EQ(ActiveFadeKernel(), fastest);
 }
 
 } // namespace

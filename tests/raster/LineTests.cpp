@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,23 +56,32 @@ std::string LineName(const LineCase& c)
 }
 
 // Stands in for a pixel operation and notes what the shared walker does: the pixels in
-// order and how often a row is looked up.
+// order, how often a row is looked up and, when it asks to be told of them, the pixels
+// that a step along both axes leaves (by index). The walker has one loop for operations
+// that are told and one for those that are not, so both kinds are checked.
+template <bool kTold>
 struct Recorder {
-    using Row = std::uint32_t;
+    static constexpr bool kNeedsDiagonalSteps = kTold;
+    using Row = std::size_t;
     std::vector<Point> reached;
+    std::vector<std::size_t> diagonalAfter;
     int fetches = 0;
-    std::uint32_t Fetch(RowTable, std::uint32_t y)
+    std::size_t Fetch(RowTable, std::size_t y)
     {
         ++fetches;
         return y;
     }
-    void Plot(std::uint32_t y, std::uint32_t x) { reached.push_back({x, y}); }
-    static void DiagonalStep() {}
+    void Plot(std::size_t y, std::size_t x)
+    {
+        reached.push_back({static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)});
+    }
+    void DiagonalStep() { diagonalAfter.push_back(reached.size() - 1); }
 };
 
-Recorder Walk(Point from, Point to)
+template <bool kTold>
+Recorder<kTold> Walk(Point from, Point to)
 {
-    Recorder rec;
+    Recorder<kTold> rec;
     raster_detail::WalkLine(nullptr, from.x, from.y, to.x, to.y, rec);
     return rec;
 }
@@ -81,10 +91,14 @@ class LineOrder : public ::testing::TestWithParam<LineCase> {};
 TEST_P(LineOrder, ReachesPixelsInOrderAndLooksUpHorizontalRowOnce)
 {
     const LineCase& c = GetParam();
-    const Recorder rec = Walk(c.from, c.to);
-    EXPECT_EQ(rec.reached, c.reached);
     const bool horizontal = c.from.y == c.to.y && c.from.x != c.to.x;
-    EXPECT_EQ(rec.fetches, horizontal ? 1 : static_cast<int>(c.reached.size()));
+    const int fetches = horizontal ? 1 : static_cast<int>(c.reached.size());
+    const auto untold = Walk<false>(c.from, c.to);
+    EXPECT_EQ(untold.reached, c.reached);
+    EXPECT_EQ(untold.fetches, fetches);
+    const auto told = Walk<true>(c.from, c.to);
+    EXPECT_EQ(told.reached, c.reached);
+    EXPECT_EQ(told.fetches, fetches);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineOrder, ::testing::ValuesIn(kLineCases),
@@ -230,11 +244,17 @@ INSTANTIATE_TEST_SUITE_P(Lines, ThickLinePen, ::testing::ValuesIn(kThickCases),
 
 // ---------------------------------------------------------------------------------
 // Random lines against the closed form of the stepping: pixel i lies i steps along the
-// major axis and floor((32768 + i * f) / 65536) along the minor axis, f being
-// floor(minor * 65536 / major). With f = 65536 for diagonals and 0 for straight lines
-// the same formula covers every case.
+// major axis and m(i) = floor((32768 + i * f) / 65536) along the minor axis, f being
+// floor(minor * 65536 / major), and the step that leaves pixel i moves along both axes
+// when m(i + 1) differs from m(i), the last pixel's step included. With f = 65536 for
+// diagonals and 0 for straight lines the same formula covers every case.
 
-std::vector<Point> ClosedForm(Point a, Point b)
+struct Stepping {
+    std::vector<Point> reached;
+    std::vector<std::size_t> diagonalAfter;
+};
+
+Stepping ClosedForm(Point a, Point b)
 {
     const std::int64_t dx = std::int64_t{b.x} - a.x;
     const std::int64_t dy = std::int64_t{b.y} - a.y;
@@ -244,17 +264,50 @@ std::vector<Point> ClosedForm(Point a, Point b)
     const std::int64_t sy = dy < 0 ? -1 : 1;
     const std::int64_t major = std::max(ax, ay);
     const std::int64_t minor = std::min(ax, ay);
-    std::vector<Point> out;
+    Stepping out;
     if (major == 0)
         return out;
     const std::int64_t f = minor * 65536 / major;
+    const auto m = [f](std::int64_t i) { return (32768 + i * f) / 65536; };
     for (std::int64_t i = 0; i < major; ++i) {
-        const std::int64_t m = (32768 + i * f) / 65536;
-        const std::int64_t ox = ax >= ay ? i : m;
-        const std::int64_t oy = ax >= ay ? m : i;
-        out.push_back({static_cast<std::uint32_t>(a.x + sx * ox), static_cast<std::uint32_t>(a.y + sy * oy)});
+        const std::int64_t ox = ax >= ay ? i : m(i);
+        const std::int64_t oy = ax >= ay ? m(i) : i;
+        out.reached.push_back({static_cast<std::uint32_t>(a.x + sx * ox), static_cast<std::uint32_t>(a.y + sy * oy)});
+        if (m(i + 1) != m(i))
+            out.diagonalAfter.push_back(static_cast<std::size_t>(i));
     }
     return out;
+}
+
+// Long lines anywhere in the coordinate range: the minor coordinate is right however far
+// it has moved and wherever the line starts. First the largest fraction at the largest
+// extent in both directions, at both ends of the range, then random lines.
+TEST(LineProperties, LongLinesFollowClosedFormAnywhere)
+{
+    constexpr std::uint32_t kTop = 0xFFFFFFFFU;
+    std::vector<std::pair<Point, Point>> lines = {
+        {{0, 0}, {65535, 65534}},
+        {{65534, 65535}, {0, 0}},
+        {{kTop, kTop - 1}, {kTop - 65535, kTop - 65535}},
+        {{kTop - 65534, kTop - 65535}, {kTop, kTop}},
+    };
+    std::mt19937 rng(5150);
+    for (int n = 0; n < 12; ++n) {
+        const std::uint32_t cornerX = static_cast<std::uint32_t>(rng()) % (kTop - 65535);
+        const std::uint32_t cornerY = static_cast<std::uint32_t>(rng()) % (kTop - 65535);
+        const auto along = [&rng] { return static_cast<std::uint32_t>(rng() % 65536); };
+        const std::uint32_t ax = along(), ay = along(), bx = along(), by = along();
+        lines.push_back({{cornerX + ax, cornerY + ay}, {cornerX + bx, cornerY + by}});
+    }
+    for (const auto& [a, b] : lines) {
+        SCOPED_TRACE(::testing::Message() << a << " to " << b);
+        const Stepping expected = ClosedForm(a, b);
+        const auto untold = Walk<false>(a, b);
+        EXPECT_EQ(untold.reached, expected.reached);
+        const auto told = Walk<true>(a, b);
+        EXPECT_EQ(told.reached, expected.reached);
+        EXPECT_EQ(told.diagonalAfter, expected.diagonalAfter);
+    }
 }
 
 TEST(LineProperties, RandomLinesFollowClosedFormAndReverseByPointReflection)
@@ -268,14 +321,18 @@ TEST(LineProperties, RandomLinesFollowClosedFormAndReverseByPointReflection)
         const PixelOp& op = kPixelOps[static_cast<std::size_t>(n) % kPixelOps.size()];
         SCOPED_TRACE(::testing::Message() << op.name << " " << a << " to " << b);
 
-        const std::vector<Point> forward = ClosedForm(a, b);
+        const Stepping closedForm = ClosedForm(a, b);
+        const std::vector<Point>& forward = closedForm.reached;
         std::vector<Point> reflected;
         for (const Point& p : forward)
             reflected.push_back({a.x + b.x - p.x, a.y + b.y - p.y});
 
-        const Recorder rec = Walk(a, b);
-        EXPECT_EQ(rec.reached.size(), std::max(a.x > b.x ? a.x - b.x : b.x - a.x, a.y > b.y ? a.y - b.y : b.y - a.y));
-        EXPECT_EQ(rec.reached, forward);
+        const auto untold = Walk<false>(a, b);
+        EXPECT_EQ(untold.reached.size(), std::max(a.x > b.x ? a.x - b.x : b.x - a.x, a.y > b.y ? a.y - b.y : b.y - a.y));
+        EXPECT_EQ(untold.reached, forward);
+        const auto told = Walk<true>(a, b);
+        EXPECT_EQ(told.reached, forward);
+        EXPECT_EQ(told.diagonalAfter, closedForm.diagonalAfter);
 
         PixelCanvas there(kSide + 1, kSide + 1, kSide + 5, op.before, PixelCanvas::Layout::Scattered);
         op.draw(there.Table(), a, b);
