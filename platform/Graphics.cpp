@@ -187,7 +187,8 @@ void TFont::SetColor(TColor color)
 void TFont::Assign(const TFont& source)
 {
     color_ = source.color_;
-    Edit([&](LOGFONTA& logFont) { logFont = source.Record(); });
+    const LOGFONTA record = source.Record();
+    SetHandle(CreateFontIndirectA(&record));
 }
 
 int TFont::Escapement() const
@@ -328,29 +329,30 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
     Changed();
 }
 
-namespace {
-
 // The colours a bitmap's indices show: its palette's entries, black past their count, or
 // a grey ramp for a bitmap without a palette.
-ColourTable ColoursOf(const TBitmap& bitmap)
+const ColourTable& TCanvas::ColoursOf(const TBitmap& bitmap)
 {
-    ColourTable colours;
+    const HPALETTE palette = bitmap.Palette();
+    const bool live = GdiIsAlive(palette);
+    if (colours_ && live && palette == coloursPalette_)
+        return *colours_;
+    colours_ = std::make_unique<ColourTable>();
+    coloursPalette_ = live ? palette : nullptr;
     std::array<PALETTEENTRY, 256> entries;
-    if (const unsigned count = GetPaletteEntries(bitmap.Palette(), 0, 256, entries.data())) {
+    if (const unsigned count = GetPaletteEntries(palette, 0, 256, entries.data())) {
         for (unsigned i = 0; i < count; ++i)
-            colours.Set(static_cast<int>(i), entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+            colours_->Set(static_cast<int>(i), entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
     } else {
         for (int i = 0; i < 256; ++i)
-            colours.Set(i, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i));
+            colours_->Set(i, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i));
     }
-    return colours;
+    return *colours_;
 }
-
-} // namespace
 
 void TCanvas::Draw(int x, int y, TBitmap* bitmap)
 {
-    const ColourTable colours = ColoursOf(*bitmap);
+    const ColourTable& colours = ColoursOf(*bitmap);
     if (!surface_.KeepIndexed(x, y, *bitmap, colours)) {
         QImage& image = surface_.Surface();
         const int firstColumn = std::max(0, -x);

@@ -173,8 +173,14 @@ public:
 
 private:
     void Changed();
+    const ColourTable& ColoursOf(const TBitmap& bitmap);
 
     TCanvasSurface& surface_;
+    // The colours of the palette last drawn with. A palette never changes and its handle
+    // is never given out again, so the same live handle means the same colours: the run
+    // loop's frames, all drawn with one palette, build the table once.
+    std::unique_ptr<ColourTable> colours_;
+    HPALETTE coloursPalette_ = nullptr;
     TFont font_;
     TPen pen_;
     TBrush brush_;
