@@ -2,8 +2,9 @@
 
 #include "ChannelModel.h"
 #include "Dialogs.h"
-#include "Forms.h"
+#include "EyeFrame.h"
 #include "MainForm_dfm.h"
+#include "PictureLayout.h"
 #include "PictureMenu.h"
 #include "Raster.h"
 
@@ -13,27 +14,6 @@ bool StopFlag = false;
 namespace {
 
 const bool formDescriptionRegistered = RegisterFormDescription(TForm1::ClassName(), MainFormDescription);
-
-constexpr int TracesPerFrame = 15;
-constexpr int WindowIntervals = 20; // two bit periods of samples
-constexpr int ColumnsPerInterval = 25;
-constexpr int LastColumn = 499;
-constexpr std::uint16_t TraceColour = 127;
-constexpr std::uint16_t BorderColour = 10;
-constexpr std::uint16_t MarkerColour = 2;
-
-struct Stroke {
-    std::uint32_t x0, y0, x1, y1;
-};
-
-// Crosses at the two bit-rate sampling instants (columns 125 and 375) on the values
-// halfway between the five ideal levels; each pair of strokes is one cross.
-constexpr Stroke MarkerStrokes[] = {
-    {125, 335, 125, 305}, {110, 320, 140, 320}, {125, 255, 125, 225}, {110, 240, 140, 240},
-    {125, 175, 125, 145}, {110, 160, 140, 160}, {125, 65, 125, 95},   {110, 80, 140, 80},
-    {375, 335, 375, 305}, {360, 320, 390, 320}, {375, 255, 375, 225}, {360, 240, 390, 240},
-    {375, 175, 375, 145}, {360, 160, 390, 160}, {375, 65, 375, 95},   {360, 80, 390, 80},
-};
 
 struct ScaleLabel {
     const char* text;
@@ -74,19 +54,19 @@ void TForm1::FormCreate(TObject*)
     ForceCurrentDirectory = true;
     xmg->PalFileName = "oscfade1.pal";
 
-    xmg->SetLeft(50);
-    xmg->SetTop(20);
-    xmg->SetHeight(400);
-    xmg->SetWidth(500);
+    xmg->SetLeft(PictureLeft);
+    xmg->SetTop(PictureTop);
+    xmg->SetHeight(PictureHeight);
+    xmg->SetWidth(PictureWidth);
 
-    xmg->Bmp[0]->SetHeight(400);
-    xmg->Bmp[0]->SetWidth(500);
-    xmg->Bmp[1]->SetHeight(400);
-    xmg->Bmp[1]->SetWidth(500);
+    xmg->Bmp[0]->SetHeight(PictureHeight);
+    xmg->Bmp[0]->SetWidth(PictureWidth);
+    xmg->Bmp[1]->SetHeight(PictureHeight);
+    xmg->Bmp[1]->SetWidth(PictureWidth);
 
     // The persistence ramp, black to cyan, which the fade walks down one step a frame.
-    for (int i = 0; i < 32; ++i) {
-        std::uint8_t* entry = &xmg->Palette[4 * (96 + i)];
+    for (int i = 0; i < RampSteps; ++i) {
+        std::uint8_t* entry = &xmg->Palette[4 * (RampFirst + i)];
         entry[0] = 0;
         entry[1] = static_cast<std::uint8_t>(8 * i);
         entry[2] = static_cast<std::uint8_t>(8 * i);
@@ -96,20 +76,20 @@ void TForm1::FormCreate(TObject*)
         xmg->Palette[4 * index + 1] = green;
         xmg->Palette[4 * index + 2] = blue;
     };
-    setEntry(0, 0, 0, 0);   // background
-    setEntry(2, 0, 128, 0); // sampling markers
-    setEntry(10, 0, 255, 0); // frame border
+    setEntry(BackgroundIndex, 0, 0, 0);
+    setEntry(MarkerIndex, 0, 128, 0);
+    setEntry(BorderIndex, 0, 255, 0);
 
     xmg->AssignPalette(0);
-    xmg->ResizeBmp(0, 500, 400);
+    xmg->ResizeBmp(0, PictureWidth, PictureHeight);
     xmg->AssignPalette(1);
-    xmg->ResizeBmp(1, 500, 400);
+    xmg->ResizeBmp(1, PictureWidth, PictureHeight);
 
     xmg->Canvas()->Draw(0, 0, xmg->Bmp[0]);
 
     BuildPulse();
 
-    AddPictureMenu(this);
+    new TPictureMenu(this, xmg);
 }
 
 void TForm1::Button2Click(TObject*)
@@ -162,33 +142,13 @@ void DrawScale()
         canvas->TextOut(label.x, label.y, label.text);
 }
 
-void DrawBorderAndMarkers(RowTable rows)
-{
-    DrawFrame(rows, 0, 0, 499, 399, BorderColour);
-    for (const Stroke& stroke : MarkerStrokes)
-        DrawLine(rows, stroke.x0, stroke.y0, stroke.x1, stroke.y1, MarkerColour);
-}
-
 void DrawEyeFrame()
 {
     TXImage3* picture = Form1->xmg;
     const RowTable rows = picture->Rows[0];
-    for (int trace = 0; trace < TracesPerFrame; ++trace) {
-        // Window starts fall on bit-cell boundaries, so samples 5 and 15 of every window
-        // are the sampling instants under the markers.
-        const int start = 200 + 10 * (RandomGen.Next() % 700);
-        // Each sample ends one segment and starts the next: its row is worked out once.
-        std::uint32_t sampleRows[WindowIntervals + 1];
-        for (int k = 0; k <= WindowIntervals; ++k)
-            sampleRows[k] = static_cast<std::uint32_t>(SampleRow(Wave[start + k]));
-        for (int k = 0; k < WindowIntervals; ++k) {
-            const auto x0 = static_cast<std::uint32_t>(ColumnsPerInterval * k);
-            const auto x1 = static_cast<std::uint32_t>(k + 1 < WindowIntervals ? x0 + ColumnsPerInterval : LastColumn);
-            DrawLine(rows, x0, sampleRows[k], x1, sampleRows[k + 1], TraceColour);
-        }
-    }
+    DrawTraces(rows);
     DrawBorderAndMarkers(rows);
     // Shown before the fade, so the newest traces appear at the brightest step.
     picture->Canvas()->Draw(0, 0, picture->Bmp[0]);
-    FadeBmp(rows, 400, 500);
+    FadeBmp(rows, PictureHeight, PictureWidth);
 }

@@ -2,7 +2,8 @@
 
 // The main window: the eye-diagram picture, Run and Stop.
 
-#include "Controls.h"
+#include "Forms.h"
+#include "StdCtrls.h"
 #include "XImage3.h"
 
 class TForm1 : public TForm {
@@ -32,5 +33,3 @@ extern bool StopFlag;
 void DrawScale();
 // Draws one frame of the eye diagram into bitmap 0, shows it and fades it.
 void DrawEyeFrame();
-// Draws the frame border and the sampling markers into the picture's rows.
-void DrawBorderAndMarkers(RowTable rows);

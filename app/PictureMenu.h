@@ -4,10 +4,27 @@
 // window shows as a PNG file, "Load Palette..." (Ctrl+O) recolours the picture from a
 // palette file. The right button on the picture, or the Menu key, opens it.
 
-class TForm1;
+#include "Menus.h"
 
-void AddPictureMenu(TForm1* form);
+#include <filesystem>
 
-// What the two items do.
-void SavePicture();
-void LoadPictureColours();
+class TForm;
+class TXImage3;
+
+class TPictureMenu : public TPopupMenu {
+public:
+    // Owned by form, attached to picture, which shows the eye diagram.
+    TPictureMenu(TForm* form, TXImage3* picture);
+    static const char* ClassName() { return "TPictureMenu"; }
+
+    // What the two items do.
+    void SavePicture();
+    void LoadPictureColours();
+
+private:
+    TForm* form_;
+    TXImage3* picture_;
+    // Where the save dialog opens next: the folder of the last picture saved, the current
+    // folder until then.
+    std::filesystem::path lastPictureFolder_;
+};

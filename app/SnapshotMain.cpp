@@ -3,8 +3,8 @@
 // it is then shown to OUT.png. Needs no display.
 
 #include "FormImage.h"
-#include "Forms.h"
 #include "MainForm.h"
+#include "Program.h"
 
 #include <charconv>
 #include <cstdio>
@@ -64,7 +64,10 @@ int main(int argc, char** argv)
     if (platform == nullptr || *platform == '\0')
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication application;
-    application.DisplayHint = "leave QT_QPA_PLATFORM unset to draw without a display";
+    application.ProgramName = "eyediagram-snapshot";
+    application.OnDisplayFailure = [](const std::string& reason) {
+        ExitForNoDisplay("eyediagram-snapshot", reason, "leave QT_QPA_PLATFORM unset to draw without a display");
+    };
     try {
         Application->Initialize();
         Application->CreateForm(Form1);

@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "MainForm.h"
 #include "PaletteConversion.h"
+#include "PictureLayout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,17 +47,17 @@ void BM_ShowFrame(benchmark::State& state)
         picture->Canvas()->Draw(0, 0, picture->Bmp[0]);
         Application->ProcessMessages();
     }
-    state.SetItemsProcessed(state.iterations() * 500 * 400);
+    state.SetItemsProcessed(state.iterations() * PictureWidth * PictureHeight);
 }
 BENCHMARK(BM_ShowFrame);
 
-// The conversion of one frame's 500 x 400 indices, rows bottom-up 504 bytes apart, to
+// The conversion of one frame's indices, rows bottom-up a bitmap width apart, to
 // 32-bit pixels by one path; registered once per path this processor runs.
 void BM_PaletteConversion(benchmark::State& state, ConversionPath path)
 {
-    constexpr int Width = 500;
-    constexpr int Height = 400;
-    constexpr int Stride = 504;
+    constexpr int Width = PictureWidth;
+    constexpr int Height = PictureHeight;
+    constexpr int Stride = PictureBitmapWidth;
     std::vector<std::uint8_t> source(std::size_t{Stride} * Height);
     for (std::size_t i = 0; i < source.size(); ++i)
         source[i] = static_cast<std::uint8_t>(i * 7);

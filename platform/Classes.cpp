@@ -1,6 +1,7 @@
 #include "Classes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -96,4 +97,23 @@ std::vector<std::string> RegisteredComponents(const std::string& page)
         for (const auto& cls : it->second)
             names.push_back(cls.name);
     return names;
+}
+
+std::function<void(const std::exception& error)> ApplicationHandleException;
+
+void CallHandler(const std::function<void()>& handler)
+{
+    const auto handle = [](const std::exception& error) {
+        if (ApplicationHandleException)
+            ApplicationHandleException(error);
+        else
+            std::fprintf(stderr, "%s\n", error.what());
+    };
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        handle(error);
+    } catch (...) {
+        handle(Exception("Unknown exception"));
+    }
 }

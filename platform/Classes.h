@@ -3,6 +3,7 @@
 // Objects, ownership, events and the property values a form description carries.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -87,6 +88,10 @@ TComponentClass ClassOf()
 void RegisterComponents(const std::string& page, const std::vector<TComponentClass>& classes);
 std::vector<std::string> RegisteredComponents(const std::string& page);
 
-// Runs an event handler; an exception leaving it is shown by the application object and
-// goes no further.
+// Runs an event handler; an exception leaving it goes to ApplicationHandleException and no
+// further.
 void CallHandler(const std::function<void()>& handler);
+
+// What becomes of an exception that leaves an event handler. The application object puts
+// its own display here while it lives; without one the message goes to stderr.
+extern std::function<void(const std::exception& error)> ApplicationHandleException;

@@ -1,11 +1,11 @@
 #include "Dialogs.h"
 
 #include "Controls.h"
-#include "Forms.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QStringList>
+#include <QWidget>
 
 #include <cctype>
 
@@ -72,9 +72,11 @@ std::vector<std::string> TFileDialog::NameFilters() const
 
 bool TFileDialog::Show(bool save, const std::string& defaultSuffix)
 {
+    // The window of the nearest control among the owners, over which the dialog opens.
     QWidget* parent = nullptr;
-    if (Application && Application->MainForm())
-        parent = Application->MainForm()->Widget();
+    for (TComponent* owner = Owner(); owner && !parent; owner = owner->Owner())
+        if (auto* control = dynamic_cast<TControl*>(owner))
+            parent = control->Widget()->window();
     QFileDialog dialog(parent, QString::fromStdString(Title), QString::fromStdString(StartDirectory()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The list shows each filter's own text; the patterns behind it are the layer's.

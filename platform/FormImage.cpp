@@ -1,6 +1,6 @@
 #include "FormImage.h"
 
-#include "Controls.h"
+#include "Forms.h"
 
 #include <QBuffer>
 #include <QByteArray>

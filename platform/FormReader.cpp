@@ -1,8 +1,4 @@
-// Reads a form description: nested "object Name: TClass" ... "end" blocks holding
-// "Property = value" lines, with numbers, 'quoted strings' ('' for a quote), identifiers
-// and [sets, of, identifiers] as values.
-
-#include "Controls.h"
+#include "FormReader.h"
 
 #include <cctype>
 #include <string>
@@ -194,27 +190,56 @@ void ApplyProperties(TComponent& component, const DescribedObject& object, const
     }
 }
 
+std::map<std::string, std::string, std::less<>>& FormDescriptions()
+{
+    static std::map<std::string, std::string, std::less<>> descriptions;
+    return descriptions;
+}
+
 } // namespace
 
-void TForm::ReadDescription(std::string_view text)
+const TPublishedTable::FieldEntry* TPublishedTable::FindField(const std::string& name) const
 {
-    TPublishedTable published;
-    DeclarePublished(published);
-    const DescribedObject root = DescriptionParser(text).ParseRoot();
-    SetName(root.name);
-    ApplyProperties(*this, root, published);
-    for (const DescribedObject& child : root.children) {
+    auto it = fields_.find(name);
+    return it == fields_.end() ? nullptr : &it->second;
+}
+
+const TEventHandler* TPublishedTable::FindMethod(const std::string& name) const
+{
+    auto it = methods_.find(name);
+    return it == methods_.end() ? nullptr : &it->second;
+}
+
+void ReadComponents(TComponent& root, std::string_view text, const TPublishedTable& published)
+{
+    const DescribedObject description = DescriptionParser(text).ParseRoot();
+    root.SetName(description.name);
+    ApplyProperties(root, description, published);
+    for (const DescribedObject& child : description.children) {
         const TPublishedTable::FieldEntry* field = published.FindField(child.name);
         if (!field)
-            throw Exception("Field " + root.name + "." + child.name + " not found");
+            throw Exception("Field " + description.name + "." + child.name + " not found");
         if (field->componentClass.name != child.className)
             throw Exception("Class " + child.className + " does not fit field " + child.name);
         if (!child.children.empty())
             throw Exception("Component " + child.name + " cannot hold other components");
-        TComponent* component = field->componentClass.create(this);
+        TComponent* component = field->componentClass.create(&root);
         component->SetName(child.name);
         field->assign(component);
         ApplyProperties(*component, child, published);
     }
-    ApplyTabOrder();
+}
+
+bool RegisterFormDescription(const std::string& className, std::string_view text)
+{
+    FormDescriptions()[className] = std::string(text);
+    return true;
+}
+
+std::string_view FindFormDescription(const std::string& className)
+{
+    auto it = FormDescriptions().find(className);
+    if (it == FormDescriptions().end())
+        throw Exception("Resource " + className + " not found");
+    return it->second;
 }

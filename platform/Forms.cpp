@@ -1,12 +1,18 @@
 #include "Forms.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMessageBox>
-#include <QThread>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,17 +21,64 @@ TApplication* Application = nullptr;
 
 namespace {
 
-int argumentCount = 1;
-char programName[] = "eyediagram";
-char* arguments[] = {programName, nullptr};
+class FormWidget final : public QWidget {
+public:
+    explicit FormWidget(TForm& form) : form_(form) {}
 
-// The name the program was started by, for its messages.
-const char* ProgramName()
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        // Where the canvas's surface lies it is what shows: only the rest needs the colour.
+        const QImage* surface = form_.SurfaceImage();
+        if (!surface || surface->width() < width() || surface->height() < height())
+            painter.fillRect(rect(), QColor::fromRgb(ColorToArgb(form_.Color())));
+        if (surface)
+            painter.drawImage(0, 0, *surface);
+    }
+    void closeEvent(QCloseEvent* event) override { event->setAccepted(form_.CloseQuery()); }
+
+private:
+    TForm& form_;
+};
+
+template <class T>
+using NamedValues = std::map<std::string, T, std::less<>>;
+
+template <class T>
+T Lookup(const NamedValues<T>& values, const TPropertyValue& value, std::string_view property)
 {
-    return program_invocation_short_name;
+    const std::string& name = AsIdentifier(value, property);
+    auto it = values.find(name);
+    if (it == values.end())
+        throw Exception("Invalid property value for " + std::string(property) + ": " + name);
+    return it->second;
 }
 
-bool DisplayAvailable()
+template <class T>
+unsigned SetOf(const NamedValues<T>& values, const TPropertyValue& value, std::string_view property)
+{
+    unsigned set = 0;
+    for (const std::string& member : AsSet(value, property)) {
+        auto it = values.find(member);
+        if (it == values.end())
+            throw Exception("Invalid property value for " + std::string(property) + ": " + member);
+        set |= it->second;
+    }
+    return set;
+}
+
+const NamedValues<TFormBorderStyle> BorderStyles{
+    {"bsNone", bsNone}, {"bsSingle", bsSingle}, {"bsSizeable", bsSizeable}, {"bsDialog", bsDialog}};
+const NamedValues<TBorderIcon> BorderIconNames{
+    {"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}, {"biHelp", biHelp}};
+const NamedValues<TPosition> Positions{
+    {"poDesigned", poDesigned}, {"poDesktopCenter", poDesktopCenter}, {"poScreenCenter", poScreenCenter}};
+const NamedValues<TFontStyle> FontStyles{
+    {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}};
+const NamedValues<BYTE> Charsets{{"DEFAULT_CHARSET", DEFAULT_CHARSET}};
+
+bool DisplayNamed()
 {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -44,32 +97,26 @@ std::string DisplayDescription()
     return "the X display \"" + x11.toStdString() + "\" (DISPLAY)";
 }
 
-[[noreturn]] void ExitForNoDisplay(const std::string& what, const std::string& hint)
-{
-    std::fprintf(stderr, "%s: cannot open %s; %s\n", ProgramName(), what.c_str(), hint.c_str());
-    std::fflush(stderr);
-    // Qt is part way through its start-up: leave without running anything of it.
-    std::_Exit(1);
-}
-
 // Qt reports a display it cannot open as a fatal message and then aborts. While the
-// application object is made, Qt's messages are held back; a fatal one ends the
-// program with one line that says what to do instead.
+// application object is made, Qt's messages are held back; a fatal one goes to the
+// program's OnDisplayFailure instead.
 struct StartupMessages {
-    static inline std::string hint;
+    static inline TApplication* starting = nullptr;
     static inline std::vector<std::pair<QtMsgType, QString>> held;
     static inline QtMessageHandler previous = nullptr;
 
     static void Handle(QtMsgType type, const QMessageLogContext&, const QString& message)
     {
-        if (type == QtFatalMsg)
-            ExitForNoDisplay(DisplayDescription(), hint);
+        if (type == QtFatalMsg && starting)
+            starting->OnDisplayFailure ? starting->OnDisplayFailure("cannot open " + DisplayDescription())
+                                       : std::abort();
         held.emplace_back(type, message);
     }
 
     // Hands what was held back to the handler that was there before.
     static void Release()
     {
+        starting = nullptr;
         qInstallMessageHandler(previous);
         const QMessageLogContext context;
         for (const auto& [type, message] : held)
@@ -83,29 +130,243 @@ struct StartupMessages {
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------
+
+TForm::TForm(TComponent* AOwner) : TControl(AOwner, new FormWidget(*this)), canvas_(*this)
+{
+    Widget()->setAttribute(Qt::WA_DeleteOnClose, false);
+    canvas_.Font()->Assign(font_);
+    font_.OnChange = [this] { canvas_.Font()->Assign(font_); };
+    ApplyWindowFlags();
+}
+
+TForm::~TForm()
+{
+    font_.OnChange = nullptr;
+    // The controls' widgets are children of the window: they go before it does.
+    DestroyComponents();
+}
+
+std::string TForm::Caption() const { return Widget()->windowTitle().toStdString(); }
+void TForm::SetCaption(const std::string& caption) { Widget()->setWindowTitle(QString::fromStdString(caption)); }
+int TForm::ClientWidth() const { return clientWidth_; }
+int TForm::ClientHeight() const { return clientHeight_; }
+bool TForm::Visible() const { return Widget()->isVisible(); }
+
+void TForm::SetClientWidth(int width)
+{
+    clientWidth_ = width;
+    ApplyWindowFlags();
+}
+
+void TForm::SetClientHeight(int height)
+{
+    clientHeight_ = height;
+    ApplyWindowFlags();
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style)
+{
+    borderStyle_ = style;
+    ApplyWindowFlags();
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons)
+{
+    borderIcons_ = icons;
+    ApplyWindowFlags();
+}
+
+void TForm::SetColor(TColor color)
+{
+    color_ = color;
+    Widget()->update();
+}
+
+void TForm::ApplyWindowFlags()
+{
+    QWidget* window = Widget();
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (borderIcons_ & biSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (borderIcons_ & biMinimize)
+        flags |= Qt::WindowMinimizeButtonHint;
+    // Only a sizeable window can be maximised.
+    if ((borderIcons_ & biMaximize) && borderStyle_ == bsSizeable)
+        flags |= Qt::WindowMaximizeButtonHint;
+    const bool visible = window->isVisible();
+    window->setWindowFlags(flags);
+    if (borderStyle_ == bsSizeable) {
+        window->setMinimumSize(0, 0);
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        window->resize(clientWidth_, clientHeight_);
+    } else {
+        window->setFixedSize(clientWidth_, clientHeight_);
+    }
+    if (visible)
+        window->show();
+}
+
+void TForm::Show()
+{
+    QWidget* window = Widget();
+    if (position_ != poDesigned) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        }
+    }
+    // A window shown for the first time opens on top; it only needs the focus.
+    window->show();
+    window->activateWindow();
+}
+
+void TForm::Close()
+{
+    Widget()->close();
+}
+
+bool TForm::CloseQuery()
+{
+    TCloseAction action = caHide;
+    if (OnClose)
+        CallHandler([&] { OnClose(this, action); });
+    if (action == caNone)
+        return false;
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+    return true;
+}
+
+void TForm::DoCreate()
+{
+    if (OnCreate)
+        CallHandler([this] { OnCreate(this); });
+}
+
+QImage& TForm::Surface()
+{
+    const QSize size(std::max(ClientWidth(), 1), std::max(ClientHeight(), 1));
+    if (!surface_ || surface_->size() != size) {
+        auto surface = std::make_unique<QImage>(size, QImage::Format_RGB32);
+        surface->fill(QColor::fromRgb(ColorToArgb(color_)));
+        if (surface_) {
+            QPainter painter(surface.get());
+            painter.drawImage(0, 0, *surface_);
+        }
+        surface_ = std::move(surface);
+    }
+    return *surface_;
+}
+
+void TForm::SurfaceChanged()
+{
+    Widget()->update();
+}
+
+bool TForm::SetProperty(std::string_view name, const TPropertyValue& value)
+{
+    if (name == "Caption") {
+        SetCaption(AsString(value, name));
+    } else if (name == "ClientWidth") {
+        SetClientWidth(static_cast<int>(AsInteger(value, name)));
+    } else if (name == "ClientHeight") {
+        SetClientHeight(static_cast<int>(AsInteger(value, name)));
+    } else if (name == "BorderStyle") {
+        SetBorderStyle(Lookup(BorderStyles, value, name));
+    } else if (name == "BorderIcons") {
+        SetBorderIcons(SetOf(BorderIconNames, value, name));
+    } else if (name == "Position") {
+        SetPosition(Lookup(Positions, value, name));
+    } else if (name == "Color") {
+        SetColor(ColorFromIdent(AsIdentifier(value, name)));
+    } else if (name == "Font.Name") {
+        font_.SetName(AsString(value, name));
+    } else if (name == "Font.Height") {
+        font_.SetHeight(static_cast<int>(AsInteger(value, name)));
+    } else if (name == "Font.Color") {
+        font_.SetColor(ColorFromIdent(AsIdentifier(value, name)));
+    } else if (name == "Font.Charset") {
+        font_.SetCharset(Lookup(Charsets, value, name));
+    } else if (name == "Font.Style") {
+        font_.SetStyle(SetOf(FontStyles, value, name));
+    } else if (name == "PixelsPerInch" || name == "TextHeight" || name == "OldCreateOrder") {
+        // Designer bookkeeping: the layout is in pixels already and OnCreate always
+        // runs after the whole form is built.
+    } else if (name == "Left" || name == "Top") {
+        return TControl::SetProperty(name, value);
+    } else {
+        // A window's size is its client size; the control's Width and Height do not apply.
+        return TComponent::SetProperty(name, value);
+    }
+    return true;
+}
+
+bool TForm::SetEvent(std::string_view name, const TEventHandler& handler)
+{
+    if (name == "OnCreate" && std::holds_alternative<TNotifyEvent>(handler))
+        OnCreate = std::get<TNotifyEvent>(handler);
+    else if (name == "OnClose" && std::holds_alternative<TCloseEvent>(handler))
+        OnClose = std::get<TCloseEvent>(handler);
+    else
+        return TComponent::SetEvent(name, handler);
+    return true;
+}
+
+void TForm::ReadDescription(std::string_view text)
+{
+    TPublishedTable published;
+    DeclarePublished(published);
+    ReadComponents(*this, text, published);
+    ApplyTabOrder();
+}
+
+void TForm::ApplyTabOrder()
+{
+    std::vector<TControl*> stops;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* control = dynamic_cast<TControl*>(Components(i)); control && control->TabOrder() >= 0)
+            stops.push_back(control);
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1]->Widget(), stops[i]->Widget());
+}
+
+// ---------------------------------------------------------------------------------------
+
 TApplication::TApplication() : TComponent(nullptr)
 {
     Application = this;
+    ApplicationHandleException = [this](const std::exception& error) { ShowException(error); };
 }
 
 TApplication::~TApplication()
 {
     DestroyComponents();
-    if (Application == this)
+    if (Application == this) {
         Application = nullptr;
+        ApplicationHandleException = nullptr;
+    }
+}
+
+void TApplication::FailForDisplay(const std::string& reason)
+{
+    if (OnDisplayFailure)
+        OnDisplayFailure(reason);
+    std::abort();
 }
 
 void TApplication::Initialize()
 {
     if (!QApplication::instance()) {
-        if (!DisplayAvailable()) {
-            std::fprintf(stderr, "%s: no display to open a window on (DISPLAY is not set); %s\n", ProgramName(),
-                         DisplayHint.c_str());
-            std::exit(1);
-        }
-        StartupMessages::hint = DisplayHint;
+        if (!DisplayNamed())
+            FailForDisplay("no display to open a window on (DISPLAY is not set)");
+        qtProgramName_ = ProgramName.empty() ? std::string("application") : ProgramName;
+        qtArguments_ = {qtProgramName_.data(), nullptr};
+        StartupMessages::starting = this;
         StartupMessages::previous = qInstallMessageHandler(&StartupMessages::Handle);
-        qtApplication_ = std::make_unique<QApplication>(argumentCount, arguments);
+        qtApplication_ = std::make_unique<QApplication>(qtArgumentCount_, qtArguments_.data());
         StartupMessages::Release();
     }
     // The main form's closing ends the program, not the last window's.
@@ -141,40 +402,29 @@ void TApplication::Terminate()
 void TApplication::ShowException(const std::exception& error)
 {
     lastException_ = error.what();
-    std::fprintf(stderr, "%s: %s\n", ProgramName(), error.what());
+    if (ProgramName.empty())
+        std::fprintf(stderr, "%s\n", error.what());
+    else
+        std::fprintf(stderr, "%s: %s\n", ProgramName.c_str(), error.what());
     if (!QApplication::instance())
         return;
     auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(),
                                 QString::fromUtf8(error.what()), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
-    const QString platform = QApplication::platformName();
-    const bool headless = platform == "offscreen" || platform == "minimal";
-    if (QThread::currentThread()->loopLevel() == 0 && !headless) {
-        // Outside the message loop (a failed start-up) the program is about to end:
-        // the box stays until the user has read it.
-        box->exec();
-        return;
-    }
-    // Inside the loop the box is shown without a nested loop of its own, so that a
-    // handler's failure never stalls the program.
     box->show();
 }
 
-void CallHandler(const std::function<void()>& handler)
+void TApplication::WaitUntilMessagesRead()
 {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        if (Application)
-            Application->ShowException(error);
-        else
-            std::fprintf(stderr, "%s: %s\n", ProgramName(), error.what());
-    } catch (...) {
-        const Exception unknown("Unknown exception");
-        if (Application)
-            Application->ShowException(unknown);
-        else
-            std::fprintf(stderr, "%s: %s\n", ProgramName(), unknown.what());
-    }
+    if (!QApplication::instance())
+        return;
+    const auto boxOpen = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+                return true;
+        return false;
+    };
+    while (boxOpen())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -1,6 +1,5 @@
 #include "Graphics.h"
 
-#include "Classes.h"
 #include "PaletteConversion.h"
 
 #include <QFont>
@@ -353,18 +352,16 @@ const ColourTable& TCanvas::ColoursOf(const TBitmap& bitmap)
 void TCanvas::Draw(int x, int y, TBitmap* bitmap)
 {
     const ColourTable& colours = ColoursOf(*bitmap);
-    if (!surface_.KeepIndexed(x, y, *bitmap, colours)) {
-        QImage& image = surface_.Surface();
-        const int firstColumn = std::max(0, -x);
-        const int endColumn = std::min(bitmap->Width(), image.width() - x);
-        const int firstRow = std::max(0, -y);
-        const int endRow = std::min(bitmap->Height(), image.height() - y);
-        for (int row = firstRow; row < endRow && firstColumn < endColumn; ++row) {
-            const std::uint8_t* source =
-                bitmap->Bottom() + static_cast<std::size_t>(bitmap->Height() - 1 - row) * bitmap->Stride();
-            auto* target = reinterpret_cast<std::uint32_t*>(image.scanLine(y + row)) + x;
-            ConvertRow(colours, source + firstColumn, target + firstColumn, endColumn - firstColumn);
-        }
+    QImage& image = surface_.Surface();
+    const int firstColumn = std::max(0, -x);
+    const int endColumn = std::min(bitmap->Width(), image.width() - x);
+    const int firstRow = std::max(0, -y);
+    const int endRow = std::min(bitmap->Height(), image.height() - y);
+    for (int row = firstRow; row < endRow && firstColumn < endColumn; ++row) {
+        const std::uint8_t* source =
+            bitmap->Bottom() + static_cast<std::size_t>(bitmap->Height() - 1 - row) * bitmap->Stride();
+        auto* target = reinterpret_cast<std::uint32_t*>(image.scanLine(y + row)) + x;
+        ConvertRow(colours, source + firstColumn, target + firstColumn, endColumn - firstColumn);
     }
     Changed();
 }

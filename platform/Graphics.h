@@ -3,6 +3,7 @@
 // Colours, fonts, pens, brushes, the 8-bit palette-indexed bitmap and the canvas that
 // draws onto a window surface.
 
+#include "Classes.h"
 #include "Gdi.h"
 
 #include <cstdint>
@@ -138,21 +139,12 @@ public:
     virtual ~TCanvasSurface() = default;
     virtual QImage& Surface() = 0;
     virtual void SurfaceChanged() = 0;
-    // Offered before a bitmap is converted into Surface(): a surface that can show the
-    // indices itself copies what it needs of them and of the colours and says true; the
-    // canvas then converts nothing.
-    virtual bool KeepIndexed(int /*x*/, int /*y*/, const TBitmap& /*bitmap*/, const ColourTable& /*colours*/)
-    {
-        return false;
-    }
 };
-
-#include "Classes.h"
 
 class TCanvas : public TObject {
 public:
     explicit TCanvas(TCanvasSurface& surface);
-    ~TCanvas();
+    ~TCanvas() override;
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
@@ -166,15 +158,18 @@ public:
     // (x, y) is the top-left corner of the text.
     void TextOut(int x, int y, const std::string& text);
     // Copies the bitmap's pixels at (x, y), each index converted through its palette.
-    void Draw(int x, int y, TBitmap* bitmap);
+    virtual void Draw(int x, int y, TBitmap* bitmap);
 
     // Runs after every drawing operation.
     TNotifyEvent OnChange;
 
-private:
+protected:
+    // Tells the surface and OnChange that something was drawn.
     void Changed();
+    // The colours a bitmap's indices show.
     const ColourTable& ColoursOf(const TBitmap& bitmap);
 
+private:
     TCanvasSurface& surface_;
     // The colours of the palette last drawn with. A palette never changes and its handle
     // is never given out again, so the same live handle means the same colours: the run

@@ -156,6 +156,29 @@ private:
     bool framePending_ = false;
 };
 
+namespace {
+
+// The picture's canvas: a bitmap drawn over the whole picture is kept as indices for the
+// next repaint instead of being converted here.
+class PictureCanvas final : public TCanvas {
+public:
+    PictureCanvas(TCanvasSurface& surface, PictureWidget& picture) : TCanvas(surface), picture_(picture) {}
+
+    void Draw(int x, int y, TBitmap* bitmap) override
+    {
+        if (!picture_.Keep(x, y, *bitmap, ColoursOf(*bitmap))) {
+            TCanvas::Draw(x, y, bitmap);
+            return;
+        }
+        Changed();
+    }
+
+private:
+    PictureWidget& picture_;
+};
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------
 
 TImage::TImage(TComponent* AOwner) : TControl(AOwner, new PictureWidget) {}
@@ -171,7 +194,7 @@ TCanvas* TImage::Canvas()
 {
     if (!canvas_) {
         TCanvasSurface& surface = *this;
-        canvas_ = std::make_unique<TCanvas>(surface);
+        canvas_ = std::make_unique<PictureCanvas>(surface, Picture());
     }
     return canvas_.get();
 }
@@ -189,9 +212,4 @@ QImage& TImage::Surface()
 void TImage::SurfaceChanged()
 {
     Widget()->update();
-}
-
-bool TImage::KeepIndexed(int x, int y, const TBitmap& bitmap, const ColourTable& colours)
-{
-    return Picture().Keep(x, y, bitmap, colours);
 }

@@ -10,6 +10,7 @@
 // or a repaint that does not go to the window (a grab, a scaled screen).
 
 #include "Controls.h"
+#include "Graphics.h"
 
 #include <memory>
 
@@ -29,7 +30,6 @@ public:
 private:
     QImage& Surface() override;
     void SurfaceChanged() override;
-    bool KeepIndexed(int x, int y, const TBitmap& bitmap, const ColourTable& colours) override;
     PictureWidget& Picture() const;
 
     std::unique_ptr<TCanvas> canvas_;

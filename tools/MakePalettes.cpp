@@ -5,6 +5,8 @@
 // background, the sampling markers and the border keep the colours the window gives them,
 // so a loaded palette recolours the traces and nothing else.
 
+#include "PictureLayout.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -18,9 +20,6 @@ namespace {
 struct Rgb {
     double red, green, blue;
 };
-
-constexpr int RampFirst = 96;
-constexpr int RampSteps = 32;
 
 using PaletteBytes = std::array<std::uint8_t, 1024>;
 
@@ -41,8 +40,8 @@ void SetEntry(PaletteBytes& palette, int index, std::uint8_t red, std::uint8_t g
 PaletteBytes Base()
 {
     PaletteBytes palette{};
-    SetEntry(palette, 2, 0, 128, 0);  // sampling markers
-    SetEntry(palette, 10, 0, 255, 0); // frame border
+    SetEntry(palette, MarkerIndex, 0, 128, 0);
+    SetEntry(palette, BorderIndex, 0, 255, 0);
     return palette;
 }
 

@@ -3,6 +3,8 @@
 // A change anywhere under the window (channel model, raster primitives, the way a frame
 // reaches the screen, the scale's text) that moves one pixel shows here.
 
+#include "PictureLayout.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,8 +39,8 @@ struct Golden {
     std::uint64_t scale;
 };
 
-const QRect PictureArea(50, 20, 500, 400);
-const QRect ScaleStrip(0, 0, 50, 480);
+const QRect PictureArea(PictureLeft, PictureTop, PictureWidth, PictureHeight);
+const QRect ScaleStrip(0, 0, PictureLeft, 480);
 
 } // namespace
 

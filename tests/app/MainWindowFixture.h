@@ -6,6 +6,7 @@
 #include "ChannelModel.h"
 #include "Forms.h"
 #include "MainForm.h"
+#include "PictureLayout.h"
 
 #include <QApplication>
 #include <QImage>
@@ -58,7 +59,11 @@ protected:
     }
 
     // The colour the picture shows at column x of row r (row 0 at the bottom).
-    static QRgb Shown(int x, int r) { return Form1->xmg->DisplayBitmap()->pixel(x, 399 - r) & 0xFFFFFF; }
+    static QRgb Shown(int x, int r) { return Form1->xmg->DisplayBitmap()->pixel(x, PictureTopRow - r) & 0xFFFFFF; }
+
+    // The fade's run is the picture's width times its height from the bottom row on, with
+    // rows a bitmap width apart: these rows it covers whole.
+    static constexpr int WholeFadedRows = PictureWidth * PictureHeight / PictureBitmapWidth;
 
     static constexpr QRgb Black = 0x000000;
     static constexpr QRgb MarkerGreen = 0x008000;

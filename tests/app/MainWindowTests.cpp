@@ -22,7 +22,7 @@ TEST_F(MainWindowTest, WindowIsLaidOutAsDescribed)
     EXPECT_EQ(Form1->Button1->Widget()->geometry(), QRect(136, 432, 75, 25));
     EXPECT_EQ(Form1->Button2->Widget()->geometry(), QRect(384, 432, 75, 25));
     EXPECT_EQ(Form1->Button1->Widget()->nextInFocusChain(), Form1->Button2->Widget());
-    EXPECT_EQ(Form1->xmg->Widget()->geometry(), QRect(50, 20, 500, 400));
+    EXPECT_EQ(Form1->xmg->Widget()->geometry(), QRect(PictureLeft, PictureTop, PictureWidth, PictureHeight));
 
     EXPECT_EQ(Form1->Color(), clBtnFace);
     EXPECT_EQ(Form1->Font()->Name(), "MS Sans Serif");
@@ -37,16 +37,16 @@ TEST_F(MainWindowTest, PictureStartsBlackInTheDefaultPalette)
 {
     const QImage* shown = Form1->xmg->DisplayBitmap();
     ASSERT_NE(shown, nullptr);
-    ASSERT_EQ(shown->size(), QSize(500, 400));
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 500; ++x)
+    ASSERT_EQ(shown->size(), QSize(PictureWidth, PictureHeight));
+    for (int y = 0; y < PictureHeight; ++y)
+        for (int x = 0; x < PictureWidth; ++x)
             ASSERT_EQ(shown->pixel(x, y) & 0xFFFFFF, Black) << x << "," << y;
 
     for (int i : {0, 1}) {
         TBitmap* bitmap = Form1->xmg->Bmp[i];
-        EXPECT_EQ(bitmap->Width(), 504);
-        EXPECT_EQ(bitmap->Height(), 400);
-        EXPECT_EQ(Form1->xmg->Rows[i][1] - Form1->xmg->Rows[i][0], 504);
+        EXPECT_EQ(bitmap->Width(), PictureBitmapWidth);
+        EXPECT_EQ(bitmap->Height(), PictureHeight);
+        EXPECT_EQ(Form1->xmg->Rows[i][1] - Form1->xmg->Rows[i][0], PictureBitmapWidth);
         const HPALETTE palette = bitmap->Palette();
         ASSERT_NE(palette, nullptr);
         const PaletteEntries held = EntriesOf(palette);
@@ -55,11 +55,11 @@ TEST_F(MainWindowTest, PictureStartsBlackInTheDefaultPalette)
             const PALETTEENTRY& e = held.entries[k];
             const auto rgb = std::uint32_t(e.peRed) << 16 | std::uint32_t(e.peGreen) << 8 | e.peBlue;
             std::uint32_t expected = Black;
-            if (k >= 96 && k < 128)
-                expected = std::uint32_t(8 * (k - 96)) * 0x000101;
-            else if (k == 2)
+            if (k >= RampFirst && k <= RampLast)
+                expected = std::uint32_t(8 * (k - RampFirst)) * 0x000101;
+            else if (k == MarkerIndex)
                 expected = MarkerGreen;
-            else if (k == 10)
+            else if (k == BorderIndex)
                 expected = BorderGreen;
             EXPECT_EQ(rgb, expected) << "bitmap " << i << " entry " << k;
         }

@@ -89,17 +89,17 @@ protected:
         Form1->xmg->Canvas()->OnChange = nullptr;
     }
 
-    // A palette file like the program's own: the ramp on 96 to 127 in one colour.
+    // A palette file like the program's own: the ramp in one colour.
     std::string WritePalette(const char* name, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
     {
         std::vector<char> bytes(1024, 0);
-        for (int i = 0; i < 32; ++i) {
-            bytes[4 * (96 + i)] = static_cast<char>(red * i / 31);
-            bytes[4 * (96 + i) + 1] = static_cast<char>(green * i / 31);
-            bytes[4 * (96 + i) + 2] = static_cast<char>(blue * i / 31);
+        for (int i = 0; i < RampSteps; ++i) {
+            bytes[4 * (RampFirst + i)] = static_cast<char>(red * i / (RampSteps - 1));
+            bytes[4 * (RampFirst + i) + 1] = static_cast<char>(green * i / (RampSteps - 1));
+            bytes[4 * (RampFirst + i) + 2] = static_cast<char>(blue * i / (RampSteps - 1));
         }
-        bytes[4 * 2 + 1] = static_cast<char>(128);
-        bytes[4 * 10] = static_cast<char>(255); // a border of another colour than today's
+        bytes[4 * MarkerIndex + 1] = static_cast<char>(128);
+        bytes[4 * BorderIndex] = static_cast<char>(255); // a border of another colour than today's
         const std::string path = folder.filePath(name).toStdString();
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
@@ -231,8 +231,8 @@ TEST_F(PictureMenuTest, CtrlOLoadsAPaletteAndShowsItAtOnce)
 
     // A trace pixel of the last frame shown, and where a marker is.
     QPoint trace;
-    for (int r = 1; r < 396 && trace.isNull(); ++r)
-        for (int x = 1; x < 499; ++x)
+    for (int r = 1; r < WholeFadedRows && trace.isNull(); ++r)
+        for (int x = 1; x < PictureRightColumn; ++x)
             if (Shown(x, r) == TraceCyan) {
                 trace = QPoint(x, r);
                 break;
@@ -247,7 +247,7 @@ TEST_F(PictureMenuTest, CtrlOLoadsAPaletteAndShowsItAtOnce)
     EXPECT_EQ(Shown(0, 200), 0xFF0000u);
     EXPECT_EQ(Shown(125, 320), MarkerGreen);
     for (int i : {0, 1})
-        EXPECT_EQ(EntriesOf(Form1->xmg->Bmp[i]->Palette()).entries[127].peRed, 255);
+        EXPECT_EQ(EntriesOf(Form1->xmg->Bmp[i]->Palette()).entries[RampLast].peRed, 255);
 
     // And the next run draws in the new colours.
     RunFrames(1);

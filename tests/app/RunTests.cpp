@@ -29,23 +29,23 @@ TEST_F(MainWindowTest, FirstFrameTracesTheFifteenExpectedWindows)
     RunOneFrame();
 
     // Traces alone, drawn from the expected starts into a block of the picture's shape.
-    std::vector<std::uint8_t> block(504 * 400, 0);
-    std::array<PixelRow, 400> rows;
-    for (int r = 0; r < 400; ++r)
-        rows[r] = block.data() + 504 * r;
+    std::vector<std::uint8_t> block(PictureBitmapWidth * PictureHeight, 0);
+    std::array<PixelRow, PictureHeight> rows;
+    for (int r = 0; r < PictureHeight; ++r)
+        rows[r] = block.data() + PictureBitmapWidth * r;
     for (int start : FirstFrameStarts)
         for (int k = 0; k < 20; ++k)
-            DrawLine(rows.data(), 25 * k, SampleRow(Wave[start + k]), k < 19 ? 25 * k + 25 : 499,
-                     SampleRow(Wave[start + k + 1]), 127);
+            DrawLine(rows.data(), 25 * k, SampleRow(Wave[start + k]), k < 19 ? 25 * k + 25 : PictureRightColumn,
+                     SampleRow(Wave[start + k + 1]), TraceIndex);
 
     int tracePixels = 0;
-    for (int r = 1; r < 399; ++r)
-        for (int x = 1; x < 499; ++x) {
+    for (int r = 1; r < PictureTopRow; ++r)
+        for (int x = 1; x < PictureRightColumn; ++x) {
             const QRgb shown = Shown(x, r);
             if (shown == MarkerGreen)
                 continue; // markers are drawn over the traces
-            ASSERT_EQ(shown, rows[r][x] == 127 ? TraceCyan : Black) << x << "," << r;
-            tracePixels += rows[r][x] == 127;
+            ASSERT_EQ(shown, rows[r][x] == TraceIndex ? TraceCyan : Black) << x << "," << r;
+            tracePixels += rows[r][x] == TraceIndex;
         }
     EXPECT_GT(tracePixels, 1000);
 }
@@ -54,13 +54,13 @@ TEST_F(MainWindowTest, FrameHasBorderAndMarkersWhereTheHalfOpenRuleLeavesThem)
 {
     RunOneFrame();
 
-    for (int r = 0; r < 400; ++r) {
+    for (int r = 0; r < PictureHeight; ++r) {
         ASSERT_EQ(Shown(0, r), BorderGreen) << r;
-        ASSERT_EQ(Shown(499, r), BorderGreen) << r;
+        ASSERT_EQ(Shown(PictureRightColumn, r), BorderGreen) << r;
     }
-    for (int x = 0; x < 500; ++x) {
+    for (int x = 0; x < PictureWidth; ++x) {
         ASSERT_EQ(Shown(x, 0), BorderGreen) << x;
-        ASSERT_EQ(Shown(x, 399), BorderGreen) << x;
+        ASSERT_EQ(Shown(x, PictureTopRow), BorderGreen) << x;
     }
 
     std::set<std::pair<int, int>> marker;
@@ -75,15 +75,15 @@ TEST_F(MainWindowTest, FrameHasBorderAndMarkersWhereTheHalfOpenRuleLeavesThem)
             for (int x = column - 15; x < column + 15; ++x)
                 marker.insert({x, row});
     }
-    for (int r = 1; r < 399; ++r)
-        for (int x = 1; x < 499; ++x) {
+    for (int r = 1; r < PictureTopRow; ++r)
+        for (int x = 1; x < PictureRightColumn; ++x) {
             const bool isMarker = marker.count({x, r}) != 0;
             ASSERT_EQ(Shown(x, r) == MarkerGreen, isMarker) << x << "," << r;
         }
 
     // Every shown pixel is one of the frame's four colours.
-    for (int r = 0; r < 400; ++r)
-        for (int x = 0; x < 500; ++x) {
+    for (int r = 0; r < PictureHeight; ++r)
+        for (int x = 0; x < PictureWidth; ++x) {
             const QRgb c = Shown(x, r);
             ASSERT_TRUE(c == Black || c == TraceCyan || c == MarkerGreen || c == BorderGreen) << std::hex << c;
         }
@@ -94,20 +94,20 @@ TEST_F(MainWindowTest, TracePixelsFadeDownTheRampAndThenToBlack)
     RunOneFrame();
     TXImage3* picture = Form1->xmg;
     std::vector<std::pair<int, int>> traced;
-    for (int r = 1; r < 396; ++r)
-        for (int x = 1; x < 499; ++x)
+    for (int r = 1; r < WholeFadedRows; ++r)
+        for (int x = 1; x < PictureRightColumn; ++x)
             if (Shown(x, r) == TraceCyan)
                 traced.push_back({x, r});
     ASSERT_FALSE(traced.empty());
 
-    // The frame has been shown at 127 and faded once since.
+    // The frame has been shown at the top of the ramp and faded once since.
     for (auto [x, r] : traced)
-        ASSERT_EQ(picture->Rows[0][r][x], 126);
-    for (int i = 1; i < 31; ++i)
-        FadeBmp(picture->Rows[0], 400, 500);
+        ASSERT_EQ(picture->Rows[0][r][x], RampLast - 1);
+    for (int i = 1; i < RampSteps - 1; ++i)
+        FadeBmp(picture->Rows[0], PictureHeight, PictureWidth);
     for (auto [x, r] : traced)
-        ASSERT_EQ(picture->Rows[0][r][x], 96) << "after 31 fades";
-    FadeBmp(picture->Rows[0], 400, 500);
+        ASSERT_EQ(picture->Rows[0][r][x], RampFirst) << "after 31 fades";
+    FadeBmp(picture->Rows[0], PictureHeight, PictureWidth);
     for (auto [x, r] : traced)
         ASSERT_EQ(picture->Rows[0][r][x], 0) << "after 32 fades";
 }

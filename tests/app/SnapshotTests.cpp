@@ -74,15 +74,15 @@ TEST_F(MainWindowTest, SnapshotShowsTheWindowAfterThatManyFrames)
 
     const QImage first(one);
     ASSERT_EQ(first.size(), QSize(585, 480));
-    EXPECT_EQ(first.pixel(50, 20) & 0xFFFFFF, BorderGreen);
-    EXPECT_EQ(first.pixel(549, 419) & 0xFFFFFF, BorderGreen);
-    EXPECT_EQ(first.pixel(50 + 125, 419 - 320) & 0xFFFFFF, MarkerGreen);
+    EXPECT_EQ(first.pixel(PictureLeft, PictureTop) & 0xFFFFFF, BorderGreen);
+    EXPECT_EQ(first.pixel(PictureLeft + PictureRightColumn, PictureTop + PictureTopRow) & 0xFFFFFF, BorderGreen);
+    EXPECT_EQ(first.pixel(PictureLeft + 125, PictureTop + PictureTopRow - 320) & 0xFFFFFF, MarkerGreen);
     EXPECT_EQ(first.pixel(40, 100) & 0xFFFFFF, Black) << "the scale's axis";
 
     QImage shownAtThree;
     OnEachFrame([&](int frame) {
         if (frame == 1) {
-            EXPECT_EQ(first.copy(50, 20, 500, 400).convertToFormat(QImage::Format_RGB32),
+            EXPECT_EQ(first.copy(PictureLeft, PictureTop, PictureWidth, PictureHeight).convertToFormat(QImage::Format_RGB32),
                       Form1->xmg->DisplayBitmap()->convertToFormat(QImage::Format_RGB32));
         }
         if (frame == 3) {
@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, SnapshotShowsTheWindowAfterThatManyFrames)
         }
     });
     Press(Form1->Button1);
-    EXPECT_EQ(QImage(three).copy(50, 20, 500, 400).convertToFormat(QImage::Format_RGB32), shownAtThree);
+    EXPECT_EQ(QImage(three).copy(PictureLeft, PictureTop, PictureWidth, PictureHeight).convertToFormat(QImage::Format_RGB32), shownAtThree);
     EXPECT_NE(QImage(three), first);
 }
 

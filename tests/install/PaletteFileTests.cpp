@@ -3,6 +3,8 @@
 // but the persistence ramp, and a ramp that brightens from the faded-out 96 to the newest
 // trace at 127, since the fade walks it down one step a frame.
 
+#include "PictureLayout.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int RampFirst = 96;
-constexpr int RampLast = 127;
 const std::array<std::string, 4> Names{"cyan.pal", "green.pal", "amber.pal", "thermal.pal"};
 
 struct Rgb {
@@ -116,9 +116,9 @@ TEST(PaletteFiles, KeepTheWindowsFixedColoursAndBlackOutsideTheRamp)
             EXPECT_EQ(palette[4 * index + 3], 0);
             const Rgb c = Entry(palette, index);
             Rgb expected{0, 0, 0};
-            if (index == 2)
+            if (index == MarkerIndex)
                 expected = {0, 128, 0};
-            else if (index == 10)
+            else if (index == BorderIndex)
                 expected = {0, 255, 0};
             else if (index >= RampFirst && index <= RampLast)
                 continue;

@@ -2,6 +2,7 @@
 // exception that leaves their handler.
 
 #include "Forms.h"
+#include "StdCtrls.h"
 
 #include <QApplication>
 #include <QMessageBox>

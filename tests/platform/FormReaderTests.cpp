@@ -2,6 +2,7 @@
 // and the errors a bad description raises.
 
 #include "Forms.h"
+#include "StdCtrls.h"
 #include "Image.h"
 
 #include <QWidget>

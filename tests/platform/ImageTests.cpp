@@ -2,7 +2,7 @@
 // picture's canvas, what repaints for it, and that the display bitmap, a grab and the
 // window all agree.
 
-#include "Controls.h"
+#include "Forms.h"
 #include "Gdi.h"
 #include "Graphics.h"
 #include "Image.h"

@@ -1,6 +1,6 @@
 // The designer's component palette, and the open dialog's filters and start directory.
 
-#include "Controls.h"
+#include "StdCtrls.h"
 #include "Image.h"
 #include "Dialogs.h"
 
