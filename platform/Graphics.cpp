@@ -233,6 +233,12 @@ void TBitmap::SetHeight(int height)
         Resize(width_, height);
 }
 
+void TBitmap::SetSize(int width, int height)
+{
+    if (width != width_ || height != height_)
+        Resize(width, height);
+}
+
 void TBitmap::Resize(int width, int height)
 {
     if (width < 0 || height < 0)

@@ -110,6 +110,9 @@ public:
     void SetWidth(int width);
     int Height() const { return height_; }
     void SetHeight(int height);
+    // Both at once: either the bitmap has the new size, or it throws and keeps its pixels
+    // and size.
+    void SetSize(int width, int height);
     TPixelFormat PixelFormat() const { return pf8bit; }
     void SetPixelFormat(TPixelFormat format);
     // The bitmap takes the handle over and deletes the one it held.

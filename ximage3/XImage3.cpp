@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -86,22 +87,25 @@ void TXImage3::CheckIndex(std::int32_t index) const
 void TXImage3::ResizeBmp(std::int32_t index, std::int32_t width, std::int32_t height)
 {
     CheckIndex(index);
+    if (width < 0 || height < 0)
+        throw Exception("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
     // Rounded in 64 bits, so that a width or height near the limit is refused here
     // rather than wrapping around.
     const auto roundedWidth = (std::int64_t{width} + 7) & ~std::int64_t{7};
     const auto roundedHeight = (std::int64_t{height} + 1) & ~std::int64_t{1};
     if (roundedWidth > INT32_MAX || roundedHeight > INT32_MAX)
         throw Exception("Bitmap size out of range");
+    // Whatever can fail happens before the bitmap or its table change: a size the bitmap
+    // refuses, or memory for either, leaves the pixels and the row table as they were.
     TBitmap* bitmap = Bmp[index];
-    bitmap->SetWidth(static_cast<int>(roundedWidth));
-    bitmap->SetHeight(static_cast<int>(roundedHeight));
-    delete[] Rows[index];
-    Rows[index] = nullptr;
+    auto table = std::make_unique<PixelRow[]>(static_cast<std::size_t>(std::max<std::int64_t>(roundedHeight, 0)));
+    bitmap->SetSize(static_cast<int>(roundedWidth), static_cast<int>(roundedHeight));
     const int rows = bitmap->Height();
-    Rows[index] = new PixelRow[rows];
     // Scan line 0 is the top row; the table counts from the bottom.
     for (int k = 0; k < rows; ++k)
-        Rows[index][k] = bitmap->ScanLine(rows - 1 - k);
+        table[k] = bitmap->ScanLine(rows - 1 - k);
+    delete[] Rows[index];
+    Rows[index] = table.release();
 }
 
 void TXImage3::AssignPalette(std::int32_t index)

@@ -234,6 +234,31 @@ TEST(XImage3Resize, ThePresentSizeKeepsEveryPixelAndRebuildsTheTable)
     EXPECT_EQ(image.Bmp[0]->ScanLine(0)[5], Pattern(5, 399));
 }
 
+// A size that is refused, whichever of the two is wrong, leaves the bitmap, its pixels and
+// its row table as they were, so drawing through the table goes on safely.
+TEST(XImage3Resize, ARefusedSizeLeavesTheBitmapAndItsRowTableAsTheyWere)
+{
+    TXImage3 image(nullptr, 1);
+    image.ResizeBmp(0, 40, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 40; ++x)
+            image.Rows[0][y][x] = Pattern(x, y);
+
+    const std::pair<int, int> refused[] = {{32, -3}, {-5, 10}, {-1, -1}, {INT32_MAX, 2}, {8, INT32_MAX}};
+    for (const auto& [width, height] : refused) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        EXPECT_THROW(image.ResizeBmp(0, width, height), Exception);
+        ASSERT_EQ(image.Bmp[0]->Width(), 40);
+        ASSERT_EQ(image.Bmp[0]->Height(), 10);
+        ExpectRowTableOf(image, 0);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 40; ++x) {
+                ASSERT_EQ(image.Rows[0][y][x], Pattern(x, y)) << x << ", " << y;
+                image.Rows[0][y][x] = Pattern(x, y); // a write through the table, which the sanitizers watch
+            }
+    }
+}
+
 TEST(XImage3Resize, ASizedBitmapHoldsIndexZeroEverywhere)
 {
     TXImage3 image(nullptr);
