@@ -55,6 +55,8 @@ int main(int argc, char** argv)
     if (error != std::errc() || end != framesText.data() + framesText.size() || frames < 1)
         return Fail("FRAMES must be a whole number from 1 up, not ", argv[1]);
     const std::string outPath = argv[2];
+    if (outPath.empty())
+        return Fail("OUT.png is empty: name the file to write");
     // Found out before any frame is drawn, and without touching what is there.
     std::string why;
     if (!CanSaveFile(outPath, why))

@@ -19,10 +19,12 @@ public:
     int Width() const;
     int Height() const;
 
-    // Writes the picture into a temporary file beside path that replaces path only once
-    // it is complete, so a failed write leaves whatever path held untouched and no
-    // temporary file behind. A symbolic link at path stays and its target is written.
-    // On failure error says why.
+    // Writes the picture as PNG. A regular file (or a name not yet taken) is written as a
+    // temporary file beside it that replaces it only once complete, so a failed write
+    // leaves whatever was there untouched and no temporary file behind. A symbolic link
+    // stays and its target is written. A device, pipe or socket is written as it stands
+    // and never replaced; a folder, a link that leads round in a circle and an empty name
+    // are refused. On failure error says why.
     bool SaveToFile(const std::string& path, std::string& error) const;
 
 private:

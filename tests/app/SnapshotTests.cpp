@@ -20,6 +20,7 @@ struct SnapshotRun {
     int exitCode;
     QString errors;
     QString output;
+    QByteArray outputBytes;
 };
 
 // Qt's own notes about the environment would add lines to what the program says.
@@ -40,8 +41,9 @@ SnapshotRun RunProgramWith(const char* program, const QStringList& arguments, co
         process.setChildProcessModifier(inChild);
     process.start(program, arguments);
     process.waitForFinished(60000);
+    const QByteArray output = process.readAllStandardOutput();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardError()), QString::fromLocal8Bit(process.readAllStandardOutput())};
+            QString::fromLocal8Bit(process.readAllStandardError()), QString::fromLocal8Bit(output), output};
 }
 
 SnapshotRun Snapshot(const QStringList& arguments, const QProcessEnvironment& environment = QuietEnvironment())
@@ -101,7 +103,7 @@ TEST(SnapshotArgumentsTest, BadArgumentsGetOneLineAndExitCodeTwo)
     const QString out = dir.filePath("eye.png");
     const std::vector<QStringList> cases = {
         {}, {"1"}, {"abc", out}, {"0", out}, {"-3", out}, {"2.5", out}, {"7x", out},
-        {"1", dir.filePath("no/such/folder/eye.png")}, {"1", dir.path()}, {"1", out, "extra"},
+        {"1", dir.filePath("no/such/folder/eye.png")}, {"1", dir.path()}, {"1", out, "extra"}, {"1", ""},
     };
     for (const QStringList& arguments : cases) {
         const SnapshotRun run = Snapshot(arguments);
@@ -153,6 +155,16 @@ TEST(SnapshotWriteTest, WritingThroughASymbolicLinkKeepsTheLinkAndWritesItsTarge
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
     EXPECT_TRUE(IsOnePng(target, QSize(585, 480)));
     EXPECT_EQ(QDir(dir.filePath("frames")).entryList(QDir::Files | QDir::Hidden), QStringList{"eye.png"});
+}
+
+// Standard output is a pipe here: the picture goes down it, as any tool's output would.
+TEST(SnapshotWriteTest, APipeNamedAsTheOutputCarriesThePicture)
+{
+    const SnapshotRun run = Snapshot({"2", "/dev/stdout"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(run.outputBytes, "png"));
+    EXPECT_EQ(picture.size(), QSize(585, 480));
 }
 
 TEST(SnapshotArgumentsTest, HelpAndVersionPrintAndSucceed)
