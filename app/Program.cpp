@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <exception>
 
-int RunProgram()
+int RunProgram(const std::string& startedAs)
 {
+    const std::string name = ProgramNameOf(startedAs);
     TApplication application;
-    application.ProgramName = "eyediagram";
-    application.OnDisplayFailure = [](const std::string& reason) {
-        ExitForNoDisplay("eyediagram", reason, "run it on a desktop, or under a virtual display: xvfb-run -a build/eyediagram");
+    application.ProgramName = name;
+    // Started by a path, the hint repeats it; found on the PATH, the name alone does.
+    application.OnDisplayFailure = [name, startedAs](const std::string& reason) {
+        ExitForNoDisplay(name, reason, "run it on a desktop, or under a virtual display: xvfb-run -a " + startedAs);
     };
     int exitCode = 0;
     try {
@@ -26,6 +28,12 @@ int RunProgram()
     }
     Form1 = nullptr;
     return exitCode;
+}
+
+std::string ProgramNameOf(const std::string& startedAs)
+{
+    const std::size_t slash = startedAs.find_last_of('/');
+    return slash == std::string::npos ? startedAs : startedAs.substr(slash + 1);
 }
 
 void ExitForNoDisplay(const std::string& name, const std::string& reason, const std::string& hint)

@@ -1,10 +1,16 @@
 #pragma once
 
-// The program: start-up, the main window's message loop until it closes. Returns the
-// exit code: 0 once the window has closed, 1 when start-up failed.
-int RunProgram();
+// The program: start-up, the main window's message loop until it closes.
 
 #include <string>
+
+// Runs the window. startedAs is the program as the user started it (argv[0]), which its
+// messages name. Returns the exit code: 0 once the window has closed, 1 when no display
+// could be opened or start-up failed.
+int RunProgram(const std::string& startedAs = "eyediagram");
+
+// The name a program's messages begin with: the last part of how it was started.
+std::string ProgramNameOf(const std::string& startedAs);
 
 // For a display that cannot be opened: one line on stderr, "name: reason; hint", and the
 // program ends with exit code 1 at once, since the display's start-up cannot go on.

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "MainForm_dfm.h"
 #include "Program.h"
 #include "Raster.h"
 
@@ -352,4 +353,28 @@ TEST(ProgramTest, ClosingWhileRunningEndsTheLoopAfterThatFrameAndExitsZero)
     EXPECT_EQ(framesAtClose, 3);
     EXPECT_EQ(frames, 3);
     EXPECT_TRUE(StopFlag);
+}
+
+// A window that cannot be built says why in a box that stays until it is read, and the
+// program ends with exit code 1, not as if all went well.
+TEST(ProgramTest, AFailedStartUpIsShownUntilReadAndEndsWithExitCodeOne)
+{
+    ASSERT_TRUE(RegisterFormDescription(TForm1::ClassName(), "object Form1: TForm1\n  NoSuchProperty = 1\nend\n"));
+    QString shown;
+    // The first message handled after the failure: the box is up by then.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                shown = box->text();
+                box->close();
+            }
+    });
+    ::testing::internal::CaptureStderr();
+    const int exitCode = RunProgram("/opt/tools/eyediagram");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    RegisterFormDescription(TForm1::ClassName(), MainFormDescription);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(shown.contains("NoSuchProperty")) << shown.toStdString();
+    EXPECT_EQ(errors.rfind("eyediagram: Property Form1.NoSuchProperty does not exist", 0), 0u) << errors;
+    EXPECT_EQ(Application, nullptr);
 }

@@ -191,10 +191,13 @@ TEST(DisplayTest, AnUnreachableDisplayIsNamedInOneLineAndEndsWithExitCodeOne)
     };
     const char* window = WINDOW_PROGRAM;
     const char* snapshot = SNAPSHOT_PROGRAM;
+    // The window names itself as it was started, here by its path in the build.
+    const std::string underXvfb = std::string("xvfb-run -a ") + WINDOW_PROGRAM;
     const std::vector<Case> cases = {
-        {window, {{"DISPLAY", ":99"}}, "X display \":99\"", "xvfb-run -a build/eyediagram"},
-        {window, {{"QT_QPA_PLATFORM", "no-such-platform"}}, "\"no-such-platform\"", "xvfb-run -a build/eyediagram"},
-        {window, {{"WAYLAND_DISPLAY", "no-compositor-here"}}, "\"no-compositor-here\"", "xvfb-run -a build/eyediagram"},
+        {window, {{"DISPLAY", ":99"}}, "X display \":99\"", underXvfb.c_str()},
+        {window, {{"QT_QPA_PLATFORM", "no-such-platform"}}, "\"no-such-platform\"", underXvfb.c_str()},
+        {window, {{"WAYLAND_DISPLAY", "no-compositor-here"}}, "\"no-compositor-here\"", underXvfb.c_str()},
+        {window, {}, "no display to open a window on", underXvfb.c_str()},
         {snapshot, {{"QT_QPA_PLATFORM", "no-such-platform"}}, "\"no-such-platform\"", "QT_QPA_PLATFORM"},
     };
     QTemporaryDir dir;
@@ -213,4 +216,28 @@ TEST(DisplayTest, AnUnreachableDisplayIsNamedInOneLineAndEndsWithExitCodeOne)
         EXPECT_TRUE(run.errors.contains(c.advice)) << run.errors.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("eye.png")));
+}
+
+// The window program answers --help and --version without a display and refuses what it
+// does not know in one line, before it looks for a display.
+TEST(WindowArgumentsTest, HelpAndVersionPrintAndAnythingElseIsRefused)
+{
+    QProcessEnvironment noDisplay = QuietEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        noDisplay.remove(name);
+    const SnapshotRun help = RunProgramWith(WINDOW_PROGRAM, {"--help"}, noDisplay);
+    EXPECT_EQ(help.exitCode, 0) << help.errors.toStdString();
+    EXPECT_TRUE(help.output.startsWith("usage: eyediagram [--help | --version]\n")) << help.output.toStdString();
+    EXPECT_TRUE(help.errors.isEmpty()) << help.errors.toStdString();
+    const SnapshotRun version = RunProgramWith(WINDOW_PROGRAM, {"--version"}, noDisplay);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(QRegularExpression("^eyediagram \\d+\\.\\d+\\.\\d+\n$").match(version.output).hasMatch())
+        << version.output.toStdString();
+
+    for (const QStringList& arguments : {QStringList{"--frobnicate"}, QStringList{"eye.png"}, QStringList{"--help", "x"}}) {
+        const SnapshotRun run = RunProgramWith(WINDOW_PROGRAM, arguments, noDisplay);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.startsWith("eyediagram: unknown argument")) << run.errors.toStdString();
+    }
 }
