@@ -41,8 +41,12 @@ if [ -f "$desktop" ]; then
   for line in 'Type=Application' 'Name=Eye Diagram for EPR4' 'Exec=eyediagram' 'Icon=eyediagram' 'Terminal=false'; do
     grep -Fxq "$line" "$desktop" || fail "eyediagram.desktop lacks the line $line"
   done
-  grep -Eq '^Categories=([^;]+;)*Science;' "$desktop" || fail "eyediagram.desktop is not in the Science category"
-  grep -Eq '^Categories=([^;]+;)*Education;' "$desktop" || fail "eyediagram.desktop is not in the Education category"
+  # Menus file a program under each main category it names: exactly one, Science, so
+  # that it shows once.
+  main=$(sed -n 's/^Categories=//p' "$desktop" | tr ';' '\n' |
+    grep -Fx -e AudioVideo -e Audio -e Video -e Development -e Education -e Game -e Graphics \
+      -e Network -e Office -e Science -e Settings -e System -e Utility | paste -sd ' ') || true
+  [ "$main" = Science ] || fail "eyediagram.desktop's main categories are '$main', not just Science"
 fi
 
 icon=$prefix/share/icons/hicolor/scalable/apps/eyediagram.svg
