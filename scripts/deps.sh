@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-          fonts-dejavu-core xvfb xauth
+          fonts-dejavu-core xvfb xauth lintian
           desktop-file-utils dpkg-dev file fonts-liberation2 groff-base libxml2-utils)
 missing=()
 for package in "${packages[@]}"; do
