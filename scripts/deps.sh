@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
           fonts-dejavu-core xvfb xauth lintian
-          desktop-file-utils dpkg-dev file fonts-liberation2 groff-base libxml2-utils)
+          desktop-file-utils dpkg-dev file fonts-liberation2 groff-base libxml2-utils
+          g++-aarch64-linux-gnu qemu-user)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -182,6 +182,10 @@ std::vector<FadeKernel> VectorKernels()
 
 INSTANTIATE_TEST_SUITE_P(Fade, FadeKernelAgainstPlain, ::testing::ValuesIn(VectorKernels()),
                          [](const auto& info) { return std::string(FadeKernelName(info.param)); });
+// Built for a processor other than x86-64 the fade has no vector kernel to check.
+#ifndef RASTER_X86_KERNELS
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FadeKernelAgainstPlain);
+#endif
 
 // FadeBmp runs the fastest kernel the CPU has, and the plain one while plain paths are
 // forced.
