@@ -1,11 +1,15 @@
 #include "PaletteConversion.h"
 
-#include <algorithm>
-
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef PALETTE_CONVERSION_X86_KERNELS
 #include <immintrin.h>
-#define PALETTE_CONVERSION_X86 1
 #endif
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <iterator>
+#include <stdexcept>
 
 ColourTable::ColourTable()
 {
@@ -31,7 +35,7 @@ void ConvertRowPlain(const ColourTable& table, const std::uint8_t* indices, std:
         pixels[i] = colours[indices[i]];
 }
 
-#ifdef PALETTE_CONVERSION_X86
+#ifdef PALETTE_CONVERSION_X86_KERNELS
 
 // The byte unpacks below interleave within each 128-bit lane, so their output would hold
 // pixels 0-3, 16-19, 32-35 and 48-51 together. Taking the 64 indices in this order first
@@ -127,95 +131,126 @@ PALETTE_CONVERSION_VBMI void ConvertRowAvx512Vbmi(const ColourTable& table, cons
         ConvertBlock(lookup, indices + done, pixels + done, width - done);
 }
 
-#endif
-
-bool Supported(ConversionPath path)
+// AVX2 without VBMI has no fast 256-entry byte lookup: its gathers measured no faster
+// than the plain loop, so the plain loop is what such a processor runs.
+bool CpuHasAvx512Vbmi()
 {
-    switch (path) {
-    case ConversionPath::Plain:
-        return true;
-    case ConversionPath::Avx512Vbmi:
-#ifdef PALETTE_CONVERSION_X86
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi");
-#else
-        return false;
-#endif
-    }
-    return false;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
 }
 
-RowConverter ConverterFor(ConversionPath path)
+#endif // PALETTE_CONVERSION_X86_KERNELS
+
+bool Always()
 {
-#ifdef PALETTE_CONVERSION_X86
-    if (path == ConversionPath::Avx512Vbmi && Supported(path))
-        return ConvertRowAvx512Vbmi;
-#endif
-    (void)path;
-    return ConvertRowPlain;
+    return true;
 }
 
-struct ActivePath {
-    ConversionPath path;
+struct Kernel {
+    ConversionPath id;
+    const char* name;
     RowConverter convert;
+    bool (*supported)();
 };
 
-ActivePath& Active()
+// Indexed by ConversionPath, slowest first.
+constexpr Kernel kKernels[] = {
+    {ConversionPath::Plain, "Plain", &ConvertRowPlain, &Always},
+#ifdef PALETTE_CONVERSION_X86_KERNELS
+    {ConversionPath::Avx512Vbmi, "Avx512Vbmi", &ConvertRowAvx512Vbmi, &CpuHasAvx512Vbmi},
+#endif
+};
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kKernels); ++i)
+            if (kKernels[i].id != static_cast<ConversionPath>(i))
+                return false;
+        return true;
+    }(),
+    "kKernels must list the paths in the order of ConversionPath");
+
+// Whether this processor runs each path, by the order of kKernels; asked once, so that
+// a call that names its path pays no more than a load for the check.
+const std::array<bool, std::size(kKernels)>& Runs()
 {
-    // AVX2 without VBMI has no fast 256-entry byte lookup: its gathers measured no faster
-    // than the plain loop, so the plain loop is what such a processor runs.
-    static ActivePath active = [] {
-        const ConversionPath best = SupportedConversionPaths().back();
-        return ActivePath{best, ConverterFor(best)};
+    static const std::array<bool, std::size(kKernels)> runs = [] {
+        std::array<bool, std::size(kKernels)> out{};
+        for (std::size_t i = 0; i < std::size(kKernels); ++i)
+            out[i] = kKernels[i].supported();
+        return out;
     }();
-    return active;
+    return runs;
+}
+
+// The path's entry if this processor runs it, otherwise null.
+const Kernel* SupportedEntry(ConversionPath id)
+{
+    const auto index = static_cast<std::size_t>(id);
+    return index < std::size(kKernels) && Runs()[index] ? &kKernels[index] : nullptr;
+}
+
+const Kernel& FastestSupported()
+{
+    for (std::size_t i = std::size(kKernels); i-- > 1;)
+        if (Runs()[i])
+            return kKernels[i];
+    return kKernels[0];
+}
+
+// The path ConvertRow takes. Settled on the first call rather than during static
+// initialisation, so a conversion from another file's static initialiser still finds it.
+std::atomic<const Kernel*>& Chosen()
+{
+    static std::atomic<const Kernel*> chosen{&FastestSupported()};
+    return chosen;
 }
 
 } // namespace
 
 const char* ConversionPathName(ConversionPath path)
 {
-    switch (path) {
-    case ConversionPath::Plain:
-        return "plain";
-    case ConversionPath::Avx512Vbmi:
-        return "avx512vbmi";
-    }
-    return "unknown";
+    const auto index = static_cast<std::size_t>(path);
+    return index < std::size(kKernels) ? kKernels[index].name : "Unknown";
 }
 
 const std::vector<ConversionPath>& SupportedConversionPaths()
 {
-    static const std::vector<ConversionPath> paths = [] {
-        std::vector<ConversionPath> supported;
-        for (ConversionPath path : {ConversionPath::Plain, ConversionPath::Avx512Vbmi})
-            if (Supported(path))
-                supported.push_back(path);
-        return supported;
+    static const std::vector<ConversionPath> supported = [] {
+        std::vector<ConversionPath> out;
+        for (std::size_t i = 0; i < std::size(kKernels); ++i)
+            if (Runs()[i])
+                out.push_back(kKernels[i].id);
+        return out;
     }();
-    return paths;
+    return supported;
 }
 
 ConversionPath ActiveConversionPath()
 {
-    return Active().path;
+    return Chosen().load(std::memory_order_relaxed)->id;
 }
 
 bool UseConversionPath(ConversionPath path)
 {
-    if (!Supported(path))
+    const Kernel* k = SupportedEntry(path);
+    if (k == nullptr)
         return false;
-    Active() = {path, ConverterFor(path)};
+    Chosen().store(k, std::memory_order_relaxed);
     return true;
 }
 
 void ConvertRow(const ColourTable& table, const std::uint8_t* indices, std::uint32_t* pixels, int width)
 {
-    Active().convert(table, indices, pixels, width);
+    Chosen().load(std::memory_order_relaxed)->convert(table, indices, pixels, width);
 }
 
 void ConvertRow(ConversionPath path, const ColourTable& table, const std::uint8_t* indices, std::uint32_t* pixels,
                 int width)
 {
-    ConverterFor(path)(table, indices, pixels, width);
+    const Kernel* k = SupportedEntry(path);
+    if (k == nullptr)
+        throw std::invalid_argument("ConvertRow: this processor cannot run the requested conversion path");
+    k->convert(table, indices, pixels, width);
 }

@@ -2,9 +2,12 @@
 #include "Raster.h"
 #include "RasterReference.h"
 
+#ifdef RASTER_X86_KERNELS
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +27,12 @@ void raster_reference::FadeBmp(RowTable rows, std::uint32_t rowCount, std::uint3
         p[i - 1] = FadeValue(p[i - 1]);
 }
 
+namespace {
+
+using FadeFunction = void (*)(RowTable, std::uint32_t, std::uint32_t);
+
+#ifdef RASTER_X86_KERNELS
+
 // Every byte is independent, so the vector kernels take a lane per byte: v - 1, cleared
 // where v mod 32 is 0 (which also keeps 0 at 0 instead of wrapping to 255).
 //
@@ -37,8 +46,6 @@ void raster_reference::FadeBmp(RowTable rows, std::uint32_t rowCount, std::uint3
 // Rows of the picture start on 8-byte boundaries at best. A vector that straddles two
 // cache lines costs markedly more than one that does not, which the wide kernels feel,
 // so they fade a short head first and run their main loop on aligned addresses.
-
-namespace {
 
 void FadeBytes(std::uint8_t* p, std::size_t from, std::size_t n)
 {
@@ -131,25 +138,11 @@ __attribute__((target("avx512f,avx512bw"))) void FadeAvx512bw(std::uint8_t* p, s
     FadeMasked(p + i, n - i, low5, one);
 }
 
-using FadeFunction = void (*)(RowTable, std::uint32_t, std::uint32_t);
-
 // The run as the public functions define it, handed to a kernel that works on bytes.
 template <void (*Kernel)(std::uint8_t*, std::size_t)>
 void FadeRun(RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
 {
     Kernel(rows[0], static_cast<std::uint32_t>(rowCount * rowLength));
-}
-
-struct KernelEntry {
-    FadeKernel kernel;
-    const char* name;
-    FadeFunction fade;
-    bool (*supported)();
-};
-
-bool Always()
-{
-    return true;
 }
 
 bool CpuHasAvx2()
@@ -164,75 +157,125 @@ bool CpuHasAvx512bw()
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 }
 
+#endif // RASTER_X86_KERNELS
+
+bool Always()
+{
+    return true;
+}
+
+struct Kernel {
+    FadeKernel id;
+    const char* name;
+    FadeFunction fade;
+    bool (*supported)();
+};
+
 // Indexed by FadeKernel, slowest first.
-constexpr KernelEntry kKernels[] = {
+constexpr Kernel kKernels[] = {
     {FadeKernel::Plain, "Plain", &raster_reference::FadeBmp, &Always},
+#ifdef RASTER_X86_KERNELS
     {FadeKernel::Sse2, "Sse2", &FadeRun<FadeSse2>, &Always},
     {FadeKernel::Avx2, "Avx2", &FadeRun<FadeAvx2>, &CpuHasAvx2},
     {FadeKernel::Avx512bw, "Avx512bw", &FadeRun<FadeAvx512bw>, &CpuHasAvx512bw},
+#endif
 };
 
 static_assert(
     [] {
         for (std::size_t i = 0; i < std::size(kKernels); ++i)
-            if (kKernels[i].kernel != static_cast<FadeKernel>(i))
+            if (kKernels[i].id != static_cast<FadeKernel>(i))
                 return false;
         return true;
     }(),
     "kKernels must list the kernels in the order of FadeKernel");
 
-const KernelEntry& Entry(FadeKernel kernel)
+// Whether this CPU runs each kernel, by the order of kKernels; asked once, so that
+// a call that names its kernel pays no more than a load for the check.
+const std::array<bool, std::size(kKernels)>& Runs()
 {
-    return kKernels[static_cast<std::size_t>(kernel)];
+    static const std::array<bool, std::size(kKernels)> runs = [] {
+        std::array<bool, std::size(kKernels)> out{};
+        for (std::size_t i = 0; i < std::size(kKernels); ++i)
+            out[i] = kKernels[i].supported();
+        return out;
+    }();
+    return runs;
 }
 
-const KernelEntry& FastestSupported()
+// The kernel's entry if this CPU runs it, otherwise null.
+const Kernel* SupportedEntry(FadeKernel id)
+{
+    const auto index = static_cast<std::size_t>(id);
+    return index < std::size(kKernels) && Runs()[index] ? &kKernels[index] : nullptr;
+}
+
+const Kernel& FastestSupported()
 {
     for (std::size_t i = std::size(kKernels); i-- > 1;)
-        if (kKernels[i].supported())
+        if (Runs()[i])
             return kKernels[i];
     return kKernels[0];
 }
 
+// The kernel FadeBmp runs while plain paths are not forced. Settled on the first call
+// rather than during static initialisation, so a fade from another file's static
+// initialiser still finds it.
+std::atomic<const Kernel*>& Chosen()
+{
+    static std::atomic<const Kernel*> chosen{&FastestSupported()};
+    return chosen;
+}
+
 std::atomic<bool> plainPathsForced{false};
 
-const KernelEntry& Active()
+const Kernel& Active()
 {
     if (plainPathsForced.load(std::memory_order_relaxed))
-        return Entry(FadeKernel::Plain);
-    // Settled on the first call rather than during static initialisation, so a fade from
-    // another file's static initialiser still finds it.
-    static const KernelEntry& fastest = FastestSupported();
-    return fastest;
+        return kKernels[0];
+    return *Chosen().load(std::memory_order_relaxed);
 }
 
 } // namespace
 
 const char* FadeKernelName(FadeKernel kernel)
 {
-    return Entry(kernel).name;
+    const auto index = static_cast<std::size_t>(kernel);
+    return index < std::size(kKernels) ? kKernels[index].name : "Unknown";
 }
 
-std::vector<FadeKernel> SupportedFadeKernels()
+const std::vector<FadeKernel>& SupportedFadeKernels()
 {
-    std::vector<FadeKernel> out;
-    for (const KernelEntry& e : kKernels)
-        if (e.supported())
-            out.push_back(e.kernel);
-    return out;
+    static const std::vector<FadeKernel> supported = [] {
+        std::vector<FadeKernel> out;
+        for (std::size_t i = 0; i < std::size(kKernels); ++i)
+            if (Runs()[i])
+                out.push_back(kKernels[i].id);
+        return out;
+    }();
+    return supported;
 }
 
 FadeKernel ActiveFadeKernel()
 {
-    return Active().kernel;
+    return Active().id;
+}
+
+bool UseFadeKernel(FadeKernel kernel)
+{
+    const Kernel* k = SupportedEntry(kernel);
+    if (k == nullptr)
+        return false;
+    Chosen().store(k, std::memory_order_relaxed);
+    return true;
 }
 
 void FadeBmpWith(FadeKernel kernel, RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
 {
-    const std::size_t index = static_cast<std::size_t>(kernel);
-    if (index >= std::size(kKernels) || !kKernels[index].supported())
+    const Kernel* k = SupportedEntry(kernel);
+    if (k == nullptr)
         throw std::invalid_argument("FadeBmpWith: this CPU cannot run the requested fade kernel");
-    kKernels[index].fade(rows, rowCount, rowLength);
+    k->fade(rows, rowCount, rowLength);
 }
 
 void ForcePlainPaths(bool force)

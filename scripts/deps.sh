@@ -3,8 +3,9 @@
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-          fonts-dejavu-core xvfb xauth x11-utils
-          desktop-file-utils dpkg-dev file fonts-liberation2 groff-base libxml2-utils python3)
+          fonts-dejavu-core xvfb xauth x11-utils lintian
+          desktop-file-utils dpkg-dev file fonts-liberation2 groff-base libxml2-utils python3
+          g++-aarch64-linux-gnu qemu-user)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # deb.sh CPACK BUILD VERSION: makes the Debian package from BUILD into a temporary folder
-# and checks what it installs and what it asks apt for.
+# and checks what it installs, what it asks apt for and what lintian makes of it.
 set -euo pipefail
 cpack=$1 build=$2 version=$3
 . "$(dirname "$0")/lib.sh"
@@ -37,6 +37,21 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is $(field Architecture)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
+
+# Debian's own package checker: no error and no warning (its notes and pedantic
+# remarks may stay). It exits 2 on such a finding and 1 when it cannot check at all; as
+# root it wants to be told that is meant.
+lintian_args=(--fail-on error,warning)
+[ "$(id -u)" = 0 ] && lintian_args+=(--allow-root)
+status=0
+lintian "${lintian_args[@]}" "$deb" >"$tmp/lintian.log" 2>&1 || status=$?
+if [ "$status" != 0 ] && [ "$status" != 2 ]; then
+  cat "$tmp/lintian.log" >&2
+  fail "lintian could not check $(basename "$deb") (exit status $status)"
+elif [ "$status" = 2 ] || grep -Eq '^[EW]: ' "$tmp/lintian.log"; then
+  grep -E '^[EW]: ' "$tmp/lintian.log" >&2 || cat "$tmp/lintian.log" >&2
+  fail "lintian reports errors or warnings on $(basename "$deb")"
+fi
 
 depends=$(field Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/ //g' | sort -u)

@@ -41,8 +41,12 @@ if [ -f "$desktop" ]; then
   for line in 'Type=Application' 'Name=Eye Diagram for EPR4' 'Exec=eyediagram' 'Icon=eyediagram' 'Terminal=false'; do
     grep -Fxq "$line" "$desktop" || fail "eyediagram.desktop lacks the line $line"
   done
-  grep -Eq '^Categories=([^;]+;)*Science;' "$desktop" || fail "eyediagram.desktop is not in the Science category"
-  grep -Eq '^Categories=([^;]+;)*Education;' "$desktop" || fail "eyediagram.desktop is not in the Education category"
+  # Menus file a program under each main category it names: exactly one, Science, so
+  # that it shows once.
+  main=$(sed -n 's/^Categories=//p' "$desktop" | tr ';' '\n' |
+    grep -Fx -e AudioVideo -e Audio -e Video -e Development -e Education -e Game -e Graphics \
+      -e Network -e Office -e Science -e Settings -e System -e Utility | paste -sd ' ') || true
+  [ "$main" = Science ] || fail "eyediagram.desktop's main categories are '$main', not just Science"
 fi
 
 icon=$prefix/share/icons/hicolor/scalable/apps/eyediagram.svg
@@ -58,9 +62,22 @@ for palette in amber cyan green thermal; do
   cmp -s "$file" "$source/palettes/$palette.pal" || fail "installed $palette.pal differs from palettes/$palette.pal"
 done
 
-for page in eyediagram eyediagram-snapshot; do
-  file=$prefix/share/man/man1/$page.1
+# The man pages and the changelog are gzipped the reproducible way: best compression,
+# no name and no time in the header.
+for file in "$prefix"/share/man/man1/*.gz "$prefix"/share/doc/eyediagram/changelog.gz; do
   [ -f "$file" ] || continue
+  gzip -t "$file" 2>/dev/null || fail "${file#"$prefix"/} is not gzip data"
+  [ "$(od -An -tx1 -j3 -N5 "$file" | tr -d ' \n')" = 0000000000 ] ||
+    fail "${file#"$prefix"/} names a file or a time in its gzip header"
+  gzip -dc "$file" | gzip -9n | cmp -s - "$file" ||
+    fail "${file#"$prefix"/} is not what gzip -9n makes of its text"
+done
+
+for page in eyediagram eyediagram-snapshot; do
+  gzipped=$prefix/share/man/man1/$page.1.gz
+  [ -f "$gzipped" ] || continue
+  file=$tmp/$page.1
+  gzip -dc "$gzipped" >"$file"
   upper=$(echo "$page" | tr a-z A-Z)
   grep -Eq "^\.TH $upper 1 .*\"eyediagram $version\"" <<<"$(head -n 1 "$file")" || fail "$page.1 has no .TH header for $upper(1) version $version"
   # NAME is the section apropos and whatis read: "name \- summary" right below it.
@@ -73,7 +90,30 @@ for page in eyediagram eyediagram-snapshot; do
   warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$file" 2>&1) || fail "groff cannot render $page.1"
   [ -z "$warnings" ] || fail "groff warns on $page.1: $warnings"
 done
-grep -q 'Load Palette\.\.\.' "$prefix/share/man/man1/eyediagram.1" || fail "eyediagram.1 does not describe Load Palette..."
-grep -q 'share/eyediagram/palettes' "$prefix/share/man/man1/eyediagram.1" || fail "eyediagram.1 does not say where the palettes are"
+grep -q 'Load Palette\.\.\.' "$tmp/eyediagram.1" || fail "eyediagram.1 does not describe Load Palette..."
+grep -q 'share/eyediagram/palettes' "$tmp/eyediagram.1" || fail "eyediagram.1 does not say where the palettes are"
+
+# The copyright file in Debian's machine-readable form, under the licence in LICENSE.
+copyright=$prefix/share/doc/eyediagram/copyright
+if [ -f "$copyright" ]; then
+  head -n 1 "$copyright" | grep -Fxq 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright does not start with the Format line"
+  grep -Fxq 'Upstream-Name: eyediagram' "$copyright" || fail "copyright lacks Upstream-Name: eyediagram"
+  grep -Fxq 'Files: *' "$copyright" || fail "copyright has no paragraph for Files: *"
+  grep -Fxq "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$copyright" ||
+    fail "copyright's holder is not LICENSE's"
+  # The terms, indented by one space with " ." for blank lines, are LICENSE's from
+  # "Permission" on.
+  terms=$(awk '/^License: MIT$/ { n++; next } n == 2' "$copyright" | sed 's/^ //; s/^\.$//')
+  [ "$terms" = "$(sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE")" ] ||
+    fail "copyright's MIT terms differ from LICENSE's"
+fi
+
+# The Debian changelog's latest entry is this version's.
+changelog=$prefix/share/doc/eyediagram/changelog.gz
+if [ -f "$changelog" ]; then
+  gzip -dc "$changelog" | head -n 1 | grep -Eq "^eyediagram \($version\) [a-z-]+; urgency=[a-z]+\$" ||
+    fail "changelog.gz does not start with an entry for eyediagram $version"
+fi
 
 finish

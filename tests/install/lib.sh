@@ -45,11 +45,13 @@ expected_files() {
     bin/eyediagram \
     bin/eyediagram-snapshot \
     share/applications/eyediagram.desktop \
+    share/doc/eyediagram/changelog.gz \
+    share/doc/eyediagram/copyright \
     share/eyediagram/palettes/amber.pal \
     share/eyediagram/palettes/cyan.pal \
     share/eyediagram/palettes/green.pal \
     share/eyediagram/palettes/thermal.pal \
     share/icons/hicolor/scalable/apps/eyediagram.svg \
-    share/man/man1/eyediagram-snapshot.1 \
-    share/man/man1/eyediagram.1 | LC_ALL=C sort
+    share/man/man1/eyediagram-snapshot.1.gz \
+    share/man/man1/eyediagram.1.gz | LC_ALL=C sort
 }

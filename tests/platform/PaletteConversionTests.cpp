@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,27 @@ TEST(ConversionPaths, PlainIsAlwaysThereFirstAndCanBeForced)
     ConvertRow(table, &index, &pixel, 1);
     EXPECT_EQ(pixel, 0xFF010203u);
     EXPECT_TRUE(UseConversionPath(chosen));
+}
+
+// Built for any processor but x86-64 the conversion has its plain lookup alone. A path
+// this processor lacks is refused both as ConvertRow's choice and for a single row, and
+// nothing is written.
+TEST(ConversionPaths, RefusesAPathThisProcessorLacks)
+{
+    const std::vector<ConversionPath>& paths = SupportedConversionPaths();
+#ifndef PALETTE_CONVERSION_X86_KERNELS
+    EXPECT_EQ(paths.size(), 1U);
+#endif
+    const ConversionPath chosen = ActiveConversionPath();
+    const auto unknown = static_cast<ConversionPath>(paths.size() + 8);
+    EXPECT_FALSE(UseConversionPath(unknown));
+    EXPECT_EQ(ActiveConversionPath(), chosen);
+
+    const ColourTable table;
+    const std::uint8_t index = 0;
+    std::uint32_t pixel = Untouched;
+    EXPECT_THROW(ConvertRow(unknown, table, &index, &pixel, 1), std::invalid_argument);
+    EXPECT_EQ(pixel, Untouched);
 }
 
 class ConversionPathTest : public ::testing::TestWithParam<ConversionPath> {};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,10 @@ std::vector<FadeKernel> VectorKernels()
 
 INSTANTIATE_TEST_SUITE_P(Fade, FadeKernelAgainstPlain, ::testing::ValuesIn(VectorKernels()),
                          [](const auto& info) { return std::string(FadeKernelName(info.param)); });
+// Built for a processor other than x86-64 the fade has no vector kernel to check.
+#ifndef RASTER_X86_KERNELS
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FadeKernelAgainstPlain);
+#endif
 
 // FadeBmp runs the fastest kernel the CPU has, and the plain one while plain paths are
 // forced.
@@ -192,6 +197,49 @@ TEST(FadeDispatch, UsesFastestKernelUnlessPlainPathsAreForced)
     EXPECT_EQ(ActiveFadeKernel(), FadeKernel::Plain);
     ForcePlainPaths(false);
     EXPECT_EQ(ActiveFadeKernel(), fastest);
+}
+
+// Plain is always there, first. On x86-64 SSE2 is too, since every such CPU has it; built
+// for any other processor the fade has its plain kernel alone.
+TEST(FadeDispatch, PlainFirstAndVectorKernelsOnlyOnX86)
+{
+    const std::vector<FadeKernel>& kernels = SupportedFadeKernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_EQ(kernels.front(), FadeKernel::Plain);
+#ifdef RASTER_X86_KERNELS
+    ASSERT_GE(kernels.size(), 2U);
+    EXPECT_EQ(kernels[1], FadeKernel::Sse2);
+#else
+    EXPECT_EQ(kernels.size(), 1U);
+#endif
+    EXPECT_EQ(ActiveFadeKernel(), kernels.back());
+}
+
+// Any supported kernel can be made FadeBmp's, forcing plain paths still wins over it, and
+// a kernel this CPU lacks is refused by both ways of asking for it.
+TEST(FadeDispatch, RunsTheKernelAskedForAndRefusesOneThisCpuLacks)
+{
+    const FadeKernel fastest = SupportedFadeKernels().back();
+    for (const FadeKernel kernel : SupportedFadeKernels()) {
+        SCOPED_TRACE(FadeKernelName(kernel));
+        ASSERT_TRUE(UseFadeKernel(kernel));
+        EXPECT_EQ(ActiveFadeKernel(), kernel);
+        EXPECT_TRUE(FadesTo(&::FadeBmp, 127, 3, 124));
+        ForcePlainPaths(true);
+        EXPECT_EQ(ActiveFadeKernel(), FadeKernel::Plain);
+        ForcePlainPaths(false);
+        EXPECT_EQ(ActiveFadeKernel(), kernel);
+    }
+
+    const auto unknown = static_cast<FadeKernel>(SupportedFadeKernels().size() + 8);
+    EXPECT_FALSE(UseFadeKernel(unknown));
+    EXPECT_EQ(ActiveFadeKernel(), SupportedFadeKernels().back());
+    std::uint8_t byte = 127;
+    PixelRow row[1] = {&byte};
+    EXPECT_THROW(FadeBmpWith(unknown, row, 1, 1), std::invalid_argument);
+    EXPECT_EQ(byte, 127);
+
+    EXPECT_TRUE(UseFadeKernel(fastest));
 }
 
 } // namespace
