@@ -32,6 +32,13 @@ elif [ "$(head -c 8 "$tmp/eye.png" | od -An -tx1 | tr -d ' \n')" != 89504e470d0a
   fail "installed eyediagram-snapshot wrote no PNG"
 fi
 
+# Found on the PATH without a display, the window names itself as the user would type it.
+if message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH="$prefix/bin:$PATH" eyediagram 2>&1); then
+  fail "installed eyediagram started without a display"
+elif [ "$message" != "eyediagram: no display to open a window on (DISPLAY is not set); run it on a desktop, or under a virtual display: xvfb-run -a eyediagram" ]; then
+  fail "installed eyediagram without a display says: $message"
+fi
+
 desktop=$prefix/share/applications/eyediagram.desktop
 if [ -f "$desktop" ]; then
   if ! desktop-file-validate "$desktop" >"$tmp/validate.log" 2>&1 || grep -Eq 'error|warning' "$tmp/validate.log"; then
