@@ -1,10 +1,11 @@
 // Raster primitives at the sizes of one eye-diagram frame: the per-frame fade of the
-// 500 x 400 picture (against a plain copy of the same bytes, its natural floor), the fade
+// picture (against a plain copy of the same bytes, its natural floor), the fade
 // as the run loop meets it, right after the blit of the 32-bit picture, and the 300 trace
 // segments drawn into it. The fade benchmarks take the kernel as their argument, one
 // registration per kernel this CPU runs, named after it.
 
 #include "FadeKernels.h"
+#include "PictureLayout.h"
 #include "Raster.h"
 
 #include <benchmark/benchmark.h>
@@ -19,9 +20,9 @@
 
 namespace {
 
-constexpr std::uint32_t kStride = 504;
-constexpr std::uint32_t kRows = 400;
-constexpr std::uint32_t kFadeLength = 500;
+constexpr std::uint32_t kStride = PictureBitmapWidth;
+constexpr std::uint32_t kRows = PictureHeight;
+constexpr std::uint32_t kFadeLength = PictureWidth;
 constexpr std::size_t kFadeBytes = std::size_t{kRows} * kFadeLength;
 
 // The picture bitmap: rows one after another, bottom row first, and its row table.
@@ -39,7 +40,7 @@ struct Picture {
 void FillForFade(Picture& picture)
 {
     for (std::size_t i = 0; i < picture.pixels.size(); ++i)
-        picture.pixels[i] = static_cast<std::uint8_t>(96 + i % 32);
+        picture.pixels[i] = static_cast<std::uint8_t>(RampFirst + i % RampSteps);
 }
 
 void BM_FadeBmp(benchmark::State& state, FadeKernel kernel)
@@ -53,7 +54,7 @@ void BM_FadeBmp(benchmark::State& state, FadeKernel kernel)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFadeBytes));
 }
 
-// The 32-bit copy of the picture the window shows: 500 x 400 pixels of 4 bytes.
+// The 32-bit copy of the picture the window shows: 4 bytes a pixel.
 constexpr std::size_t kBlitBytes = std::size_t{kFadeLength} * kRows * 4;
 
 // The run loop blits the 32-bit picture and then fades the 8-bit one, and the fade runs
@@ -131,7 +132,7 @@ struct Segment {
     std::uint32_t x0, y0, x1, y1;
 };
 
-// Fifteen traces of 20 segments, 25 columns each (the last one ends on column 499), on
+// Fifteen traces of 20 segments, 25 columns each (the last one ends on the right border), on
 // rows 35 to 364 from a fixed pseudo-random sequence.
 std::vector<Segment> FrameTraces()
 {
@@ -145,7 +146,7 @@ std::vector<Segment> FrameTraces()
         std::uint32_t y = nextRow();
         for (std::uint32_t k = 0; k < 20; ++k) {
             const std::uint32_t yNext = nextRow();
-            segments.push_back({25 * k, y, std::min(25 * k + 25, 499U), yNext});
+            segments.push_back({25 * k, y, std::min<std::uint32_t>(25 * k + 25, PictureRightColumn), yNext});
             y = yNext;
         }
     }
@@ -161,7 +162,7 @@ void BM_DrawLineTraces(benchmark::State& state)
         pixelsPerFrame += std::max(s.x1 - s.x0, s.y1 > s.y0 ? s.y1 - s.y0 : s.y0 - s.y1);
     for (auto _ : state) {
         for (const Segment& s : segments)
-            DrawLine(picture.table.data(), s.x0, s.y0, s.x1, s.y1, 127);
+            DrawLine(picture.table.data(), s.x0, s.y0, s.x1, s.y1, TraceIndex);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * pixelsPerFrame);
