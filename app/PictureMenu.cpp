@@ -8,9 +8,15 @@
 #include "XImage3.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TPictureMenu::TPictureMenu(TForm* form, TXImage3* picture) : TPopupMenu(form), form_(form), picture_(picture)
 {
@@ -40,13 +46,77 @@ void TPictureMenu::SavePicture()
         throw Exception("The picture could not be saved to " + dialog->FileName + ": " + why);
 }
 
+std::filesystem::path TPictureMenu::ShippedPalettes()
+{
+    std::error_code error;
+    if (Application) {
+        const std::filesystem::path installed =
+            std::filesystem::path(Application->ExeName()).parent_path() / EYEDIAGRAM_PALETTES_FROM_BINDIR;
+        if (std::filesystem::is_directory(installed, error))
+            return installed.lexically_normal();
+    }
+    if (std::filesystem::is_directory(EYEDIAGRAM_SOURCE_PALETTES, error))
+        return EYEDIAGRAM_SOURCE_PALETTES;
+    return {};
+}
+
+namespace {
+
+// Why a file that was chosen as a palette is none, or empty when it is one. The file is
+// opened without waiting, so that a pipe cannot hold the window up.
+std::string PaletteFileProblem(const std::string& path)
+{
+    constexpr std::uintmax_t PaletteFileSize = 1024;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return path + " cannot be opened: " + std::strerror(errno);
+    struct stat status {};
+    const bool known = fstat(fd, &status) == 0;
+    const int statErrno = errno;
+    close(fd);
+    if (!known)
+        return path + " cannot be opened: " + std::strerror(statErrno);
+    if (!S_ISREG(status.st_mode))
+        return path + " is not a file; a palette file holds 1,024 bytes.";
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    if (size == PaletteFileSize)
+        return {};
+    const std::string digits = std::to_string(size);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return path + " holds " + grouped + (size == 1 ? " byte" : " bytes") + "; a palette file holds 1,024.";
+}
+
+} // namespace
+
 void TPictureMenu::LoadPictureColours()
 {
+    if (!paletteChosen_) {
+        const std::filesystem::path shipped = ShippedPalettes();
+        if (!shipped.empty())
+            picture_->PalFileName = (shipped / std::filesystem::path(picture_->PalFileName).filename()).string();
+    }
+    const std::string proposed = picture_->PalFileName;
     std::uint8_t before[sizeof picture_->Palette];
     std::copy(std::begin(picture_->Palette), std::end(picture_->Palette), before);
     picture_->LoadPalette();
-    if (std::equal(std::begin(picture_->Palette), std::end(picture_->Palette), before))
+    const bool sameColours = std::equal(std::begin(picture_->Palette), std::end(picture_->Palette), before);
+    if (picture_->PalFileName == proposed && sameColours)
         return; // cancelled, or the same colours again
+    paletteChosen_ = true;
+
+    // Anything but a whole palette file leaves the colours as they were and says why: a
+    // few bytes would otherwise turn the background white, a large file paint at random.
+    if (const std::string problem = PaletteFileProblem(picture_->PalFileName); !problem.empty()) {
+        std::copy(std::begin(before), std::end(before), picture_->Palette);
+        throw Exception(problem);
+    }
+    if (sameColours)
+        return;
 
     for (int index : {0, 1}) {
         picture_->AssignPalette(index);

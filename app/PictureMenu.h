@@ -21,10 +21,16 @@ public:
     void SavePicture();
     void LoadPictureColours();
 
+    // The palettes that come with the program: installed beside it, or the source tree's
+    // when it runs from a build folder; empty when neither is there.
+    static std::filesystem::path ShippedPalettes();
+
 private:
     TForm* form_;
     TXImage3* picture_;
     // Where the save dialog opens next: the folder of the last picture saved, the current
     // folder until then.
     std::filesystem::path lastPictureFolder_;
+    // Whether a palette file was chosen yet; until then the dialog opens on the shipped ones.
+    bool paletteChosen_ = false;
 };

@@ -382,6 +382,11 @@ void TApplication::Run()
         QApplication::exec();
 }
 
+std::string TApplication::ExeName() const
+{
+    return QCoreApplication::applicationFilePath().toStdString();
+}
+
 void TApplication::ProcessMessages()
 {
     QApplication::processEvents(QEventLoop::AllEvents);

@@ -131,6 +131,8 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
     TForm* MainForm() const { return mainForm_; }
+    // The running program's file, with its full path.
+    std::string ExeName() const;
 
     // The text of the last exception shown, for tests.
     const std::string& LastExceptionMessage() const { return lastException_; }

@@ -3,10 +3,13 @@
 #include "Dialogs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -143,16 +146,27 @@ void TXImage3::LoadPalette()
     PalFileName = dialog->FileName;
 
     // Only a regular file is read: a directory has no bytes, and a pipe or a device
-    // could block the program or never end.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(PalFileName, error))
+    // could block the program or never end. The file is opened without waiting and then
+    // looked at, so that a name swapped for a pipe after the choice cannot block either.
+    const int fd = open(PalFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return;
-    std::ifstream file(PalFileName, std::ios::binary);
-    char bytes[PaletteFileSize];
-    file.read(bytes, PaletteFileSize);
-    const std::streamsize count = file.gcount();
-    for (std::streamsize i = 0; i < count; ++i)
-        Palette[i] = static_cast<std::uint8_t>(bytes[i]);
+    struct stat status {};
+    std::uint8_t bytes[PaletteFileSize];
+    std::size_t count = 0;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        // A short read is not the end of the file; a failed one ends what is taken.
+        while (count < sizeof bytes) {
+            const ssize_t got = read(fd, bytes + count, sizeof bytes - count);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            count += static_cast<std::size_t>(got);
+        }
+    }
+    close(fd);
+    std::copy_n(bytes, count, Palette);
 }
 
 void Register()

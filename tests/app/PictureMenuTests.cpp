@@ -5,6 +5,7 @@
 
 #include "Dialogs.h"
 #include "PaletteEntries.h"
+#include "PictureMenu.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,10 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -43,13 +46,15 @@ public:
     std::vector<Asked> asked;
 };
 
-// Answers the open dialog with fileName, or cancels it when that is empty.
+// Answers the open dialog with fileName, or cancels it when that is empty, and keeps the
+// name it proposed.
 class OpenAnswer {
 public:
     explicit OpenAnswer(std::string fileName)
     {
         SetOpenDialogAnswer([this, fileName](TOpenDialog& dialog) {
             ++asked;
+            proposed = dialog.FileName;
             if (fileName.empty())
                 return false;
             dialog.FileName = fileName;
@@ -58,6 +63,7 @@ public:
     }
     ~OpenAnswer() { SetOpenDialogAnswer(nullptr); }
     int asked = 0;
+    std::string proposed;
 };
 
 QImage Rgb(const QImage& image)
@@ -252,6 +258,84 @@ TEST_F(PictureMenuTest, CtrlOLoadsAPaletteAndShowsItAtOnce)
     // And the next run draws in the new colours.
     RunFrames(1);
     EXPECT_EQ(Shown(0, 0), 0xFF0000u);
+}
+
+// The first time, the dialog opens on the palettes that come with the program (the source
+// tree's, for a program run from its build folder); after a choice, in its folder.
+TEST_F(PictureMenuTest, PaletteDialogOpensOnTheShippedPalettesThenWhereTheLastChoiceWas)
+{
+    namespace fs = std::filesystem;
+    EXPECT_EQ(TPictureMenu::ShippedPalettes(), fs::path(SHIPPED_PALETTES));
+    const std::string chosen = WritePalette("amber.pal", 255, 176, 0);
+    {
+        OpenAnswer load(chosen);
+        Key(Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(load.asked, 1);
+        EXPECT_EQ(fs::path(load.proposed).parent_path(), fs::path(SHIPPED_PALETTES));
+    }
+    OpenAnswer again("");
+    Key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(again.proposed, chosen);
+}
+
+// What is not a whole palette file changes no colour, on the screen or in the palettes,
+// and a message names the file and says why.
+TEST_F(PictureMenuTest, AnythingButAWholePaletteFileChangesNoColourAndSaysWhy)
+{
+    RunFrames(3);
+    const auto pathOf = [this](const char* name) { return folder.filePath(name).toStdString(); };
+    const auto write = [&](const char* name, std::size_t size, char fill) {
+        std::ofstream(pathOf(name), std::ios::binary) << std::string(size, fill);
+        return pathOf(name);
+    };
+    std::string sparse = pathOf("huge.pal");
+    {
+        std::ofstream(sparse, std::ios::binary).put('\0');
+        std::filesystem::resize_file(sparse, std::uintmax_t{1} << 30);
+    }
+    ASSERT_EQ(mkfifo(pathOf("pipe.pal").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {write("ten.pal", 10, '\xff'), " holds 10 bytes; a palette file holds 1,024."},
+        {write("random.pal", 2000, '\x5a'), " holds 2,000 bytes; a palette file holds 1,024."},
+        {write("empty.pal", 0, 0), " holds 0 bytes; a palette file holds 1,024."},
+        {write("one.pal", 1, '\x01'), " holds 1 byte; a palette file holds 1,024."},
+        {sparse, " holds 1,073,741,824 bytes; a palette file holds 1,024."},
+        {pathOf("missing.pal"), " cannot be opened: No such file or directory"},
+        {pathOf("pipe.pal"), " is not a file; a palette file holds 1,024 bytes."},
+    };
+    const QImage shown = Form1->xmg->DisplayBitmap()->copy();
+    const std::vector<std::uint8_t> palette(std::begin(Form1->xmg->Palette), std::end(Form1->xmg->Palette));
+    const PaletteEntries colours = EntriesOf(Form1->xmg->Bmp[0]->Palette());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        OpenAnswer load(c.path);
+        Key(Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(load.asked, 1);
+        EXPECT_EQ(Application->LastExceptionMessage(), c.path + c.message);
+        EXPECT_EQ(*Form1->xmg->DisplayBitmap(), shown);
+        EXPECT_EQ(std::vector<std::uint8_t>(std::begin(Form1->xmg->Palette), std::end(Form1->xmg->Palette)), palette);
+        for (int i : {0, 1})
+            EXPECT_TRUE(std::equal(std::begin(colours.entries), std::end(colours.entries),
+                                   std::begin(EntriesOf(Form1->xmg->Bmp[i]->Palette()).entries),
+                                   [](const PALETTEENTRY& a, const PALETTEENTRY& b) {
+                                       return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue;
+                                   }));
+        // The message is up and holds the window's input until it is read.
+        int boxes = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                EXPECT_EQ(box->text().toStdString(), c.path + c.message);
+                box->close();
+                ++boxes;
+            }
+        EXPECT_EQ(boxes, 1);
+        QApplication::setActiveWindow(Form1->Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    }
 }
 
 } // namespace
