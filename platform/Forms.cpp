@@ -246,9 +246,14 @@ void TForm::DoCreate()
 
 QImage& TForm::Surface()
 {
+    // As many pixels as the screen gives the window, so that text and lines on a scaled
+    // screen are drawn at its own resolution rather than enlarged from the form's size.
+    const qreal ratio = Widget()->devicePixelRatioF();
     const QSize size(std::max(ClientWidth(), 1), std::max(ClientHeight(), 1));
-    if (!surface_ || surface_->size() != size) {
-        auto surface = std::make_unique<QImage>(size, QImage::Format_RGB32);
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    if (!surface_ || surface_->size() != pixels || surface_->devicePixelRatio() != ratio) {
+        auto surface = std::make_unique<QImage>(pixels, QImage::Format_RGB32);
+        surface->setDevicePixelRatio(ratio);
         surface->fill(QColor::fromRgb(ColorToArgb(color_)));
         if (surface_) {
             QPainter painter(surface.get());

@@ -286,6 +286,14 @@ void TCanvas::LineTo(int x, int y)
 {
     QImage& image = surface_.Surface();
     const std::uint32_t argb = ColorToArgb(pen_.Color());
+    // On a surface with more pixels than the form has, each of the line's pixels is a
+    // block of the surface's.
+    const qreal ratio = image.devicePixelRatio();
+    std::unique_ptr<QPainter> scaled;
+    if (ratio != 1.0)
+        scaled = std::make_unique<QPainter>(&image);
+    const int width = static_cast<int>(image.width() / ratio);
+    const int height = static_cast<int>(image.height() / ratio);
     int px = penX_;
     int py = penY_;
     const int dx = std::abs(x - px);
@@ -294,8 +302,12 @@ void TCanvas::LineTo(int x, int y)
     const int sy = py < y ? 1 : -1;
     int error = dx + dy;
     while (px != x || py != y) {
-        if (px >= 0 && py >= 0 && px < image.width() && py < image.height())
-            reinterpret_cast<std::uint32_t*>(image.scanLine(py))[px] = argb;
+        if (px >= 0 && py >= 0 && px < width && py < height) {
+            if (scaled)
+                scaled->fillRect(QRectF(px, py, 1, 1), QColor::fromRgb(argb));
+            else
+                reinterpret_cast<std::uint32_t*>(image.scanLine(py))[px] = argb;
+        }
         const int twice = 2 * error;
         if (twice >= dy) {
             error += dy;
@@ -358,7 +370,12 @@ const ColourTable& TCanvas::ColoursOf(const TBitmap& bitmap)
 void TCanvas::Draw(int x, int y, TBitmap* bitmap)
 {
     const ColourTable& colours = ColoursOf(*bitmap);
-    QImage& image = surface_.Surface();
+    QImage& surface = surface_.Surface();
+    // A surface with more pixels than the form gets the bitmap enlarged, each pixel a block.
+    QImage unscaled;
+    if (surface.devicePixelRatio() != 1.0)
+        unscaled = QImage(surface.size() / surface.devicePixelRatio(), QImage::Format_RGB32);
+    QImage& image = unscaled.isNull() ? surface : unscaled;
     const int firstColumn = std::max(0, -x);
     const int endColumn = std::min(bitmap->Width(), image.width() - x);
     const int firstRow = std::max(0, -y);
@@ -368,6 +385,10 @@ void TCanvas::Draw(int x, int y, TBitmap* bitmap)
             bitmap->Bottom() + static_cast<std::size_t>(bitmap->Height() - 1 - row) * bitmap->Stride();
         auto* target = reinterpret_cast<std::uint32_t*>(image.scanLine(y + row)) + x;
         ConvertRow(colours, source + firstColumn, target + firstColumn, endColumn - firstColumn);
+    }
+    if (!unscaled.isNull() && firstColumn < endColumn && firstRow < endRow) {
+        const QRect drawn(x + firstColumn, y + firstRow, endColumn - firstColumn, endRow - firstRow);
+        QPainter(&surface).drawImage(drawn, unscaled, drawn);
     }
     Changed();
 }

@@ -241,3 +241,39 @@ TEST(WindowArgumentsTest, HelpAndVersionPrintAndAnythingElseIsRefused)
         EXPECT_TRUE(run.errors.startsWith("eyediagram: unknown argument")) << run.errors.toStdString();
     }
 }
+
+// On a screen scaled by 2 the picture is enlarged pixel for pixel, as it should be, while
+// the scale is drawn at the screen's own resolution: its labels have detail finer than a
+// form pixel, and its lines are whole blocks.
+TEST(ScaledScreenTest, TheScaleIsDrawnAtTheScreensResolutionAndThePictureEnlargedPixelForPixel)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("eye.png");
+    QProcessEnvironment environment = QuietEnvironment();
+    environment.insert("QT_SCALE_FACTOR", "2");
+    const SnapshotRun run = Snapshot({"2", out}, environment);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(2 * 585, 2 * 480));
+
+    // Blocks of 2 x 2 screen pixels that a form pixel covers, and whether all four agree.
+    const auto blocksIn = [&image](QRect formArea, bool uniform) {
+        int count = 0;
+        for (int y = formArea.top(); y <= formArea.bottom(); ++y)
+            for (int x = formArea.left(); x <= formArea.right(); ++x) {
+                const QRgb a = image.pixel(2 * x, 2 * y);
+                const bool same = image.pixel(2 * x + 1, 2 * y) == a && image.pixel(2 * x, 2 * y + 1) == a &&
+                                  image.pixel(2 * x + 1, 2 * y + 1) == a;
+                count += same == uniform;
+            }
+        return count;
+    };
+    EXPECT_EQ(blocksIn(QRect(PictureLeft, PictureTop, PictureWidth, PictureHeight), false), 0)
+        << "the picture is enlarged pixel for pixel";
+    EXPECT_GT(blocksIn(QRect(8, 55, 24, 14), false), 20) << "the label +2.0 is no enlarged form-sized text";
+    // The major tick at y 60 runs from x 32 to 40, two screen rows deep.
+    for (int x = 2 * 32; x < 2 * 41; ++x)
+        for (int y : {120, 121})
+            EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+    EXPECT_EQ(blocksIn(QRect(32, 60, 9, 1), true), 9);
+}
