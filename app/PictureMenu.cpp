@@ -40,10 +40,11 @@ void TPictureMenu::SavePicture()
     dialog->FileName = (folder / "eye-diagram.png").string();
     if (!dialog->Execute())
         return;
-    lastPictureFolder_ = std::filesystem::path(dialog->FileName).parent_path();
     std::string why;
     if (!image.SaveToFile(dialog->FileName, why))
         throw Exception("The picture could not be saved to " + dialog->FileName + ": " + why);
+    // Only a folder that took a picture is proposed again.
+    lastPictureFolder_ = std::filesystem::path(dialog->FileName).parent_path();
 }
 
 std::filesystem::path TPictureMenu::ShippedPalettes()

@@ -222,6 +222,35 @@ TEST_F(PictureMenuTest, AFailedSaveIsShownAndKeepsTheExistingFile)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.png"});
 }
 
+// The next Save opens in the last folder that took a picture, not in one that failed.
+TEST_F(PictureMenuTest, AfterAFailedSaveTheDialogOpensInTheLastFolderThatWorked)
+{
+    RunFrames(1);
+    const QString good = folder.filePath("good");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("good"));
+    {
+        SaveAnswer answer((good + "/eye.png").toStdString());
+        Key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(Application->LastExceptionMessage().empty()) << Application->LastExceptionMessage();
+    }
+    {
+        SaveAnswer answer(folder.filePath("gone/eye.png").toStdString());
+        Key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(answer.asked.size(), 1u);
+        EXPECT_EQ(answer.asked[0].folder, good.toStdString());
+        EXPECT_NE(Application->LastExceptionMessage().find("could not be saved"), std::string::npos);
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            box->close();
+    QApplication::setActiveWindow(Form1->Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    SaveAnswer answer("");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(answer.asked.size(), 1u);
+    EXPECT_EQ(answer.asked[0].folder, good.toStdString());
+}
+
 // Ctrl+O loads a palette and the picture shows it at once, even when stopped; cancelling
 // changes nothing.
 TEST_F(PictureMenuTest, CtrlOLoadsAPaletteAndShowsItAtOnce)
