@@ -4,6 +4,7 @@
 #include "PictureLayout.h"
 #include "Raster.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -27,6 +28,32 @@ constexpr Stroke MarkerStrokes[] = {
 
 } // namespace
 
+bool ClipToPicture(TSegment& segment)
+{
+    const auto inside = [](int y) { return y >= 0 && y <= PictureTopRow; };
+    if (inside(segment.y0) && inside(segment.y1))
+        return true;
+    if ((segment.y0 < 0 && segment.y1 < 0) || (segment.y0 > PictureTopRow && segment.y1 > PictureTopRow))
+        return false;
+    // The column where the segment crosses row y, to the nearest column.
+    const auto columnAt = [&segment](int y) {
+        const double along = static_cast<double>(y - segment.y0) / (segment.y1 - segment.y0);
+        return segment.x0 + static_cast<int>(std::lround(along * (segment.x1 - segment.x0)));
+    };
+    const auto edgeNear = [](int y) { return y < 0 ? 0 : PictureTopRow; };
+    TSegment cut = segment;
+    if (!inside(segment.y0)) {
+        cut.y0 = edgeNear(segment.y0);
+        cut.x0 = columnAt(cut.y0);
+    }
+    if (!inside(segment.y1)) {
+        cut.y1 = edgeNear(segment.y1);
+        cut.x1 = columnAt(cut.y1);
+    }
+    segment = cut;
+    return true;
+}
+
 void DrawTraces(RowTable rows)
 {
     for (int trace = 0; trace < TracesPerFrame; ++trace) {
@@ -34,15 +61,17 @@ void DrawTraces(RowTable rows)
         // are the sampling instants under the markers.
         const int start = 200 + 10 * (RandomGen.Next() % 700);
         // Each sample ends one segment and starts the next: its row is worked out once.
-        std::uint32_t sampleRows[WindowIntervals + 1];
+        int sampleRows[WindowIntervals + 1];
         for (int k = 0; k <= WindowIntervals; ++k)
-            sampleRows[k] = static_cast<std::uint32_t>(SampleRow(Wave[start + k]));
+            sampleRows[k] = SampleRow(Wave[start + k]);
         for (int k = 0; k < WindowIntervals; ++k) {
-            const auto x0 = static_cast<std::uint32_t>(ColumnsPerInterval * k);
+            const int x0 = ColumnsPerInterval * k;
             // The last interval is a column short, so the trace ends on the border.
-            const auto x1 = static_cast<std::uint32_t>(k + 1 < WindowIntervals ? x0 + ColumnsPerInterval
-                                                                                 : PictureRightColumn);
-            DrawLine(rows, x0, sampleRows[k], x1, sampleRows[k + 1], TraceIndex);
+            const int x1 = k + 1 < WindowIntervals ? x0 + ColumnsPerInterval : PictureRightColumn;
+            TSegment segment{x0, sampleRows[k], x1, sampleRows[k + 1]};
+            if (ClipToPicture(segment))
+                DrawLine(rows, static_cast<std::uint32_t>(segment.x0), static_cast<std::uint32_t>(segment.y0),
+                         static_cast<std::uint32_t>(segment.x1), static_cast<std::uint32_t>(segment.y1), TraceIndex);
         }
     }
 }
