@@ -1,7 +1,8 @@
 // EPR4 read-channel model: the sampled transition response, the pseudo-random
 // transition source, the synthesised readback waveform and the mapping of a
 // sample value to a picture row; the channel's settings (ideal EPR4 or an
-// equalised Lorentzian head, noise, jitter).
+// equalised Lorentzian head, noise, jitter) and the eye figures measured on
+// the waveform.
 #pragma once
 
 #include <array>
@@ -113,6 +114,16 @@ const TEqualiser& Equaliser();
 // late, at the table's instants: entry j is h((j - 105) / 10 - delay). Worked
 // out from h itself, so delays of a fraction of a sample move it smoothly.
 std::array<double, PulseLength> DelayedResponse(double delay);
+
+// Figures measured on the present Wave at its 701 bit instants 205, 215, ..., 7205,
+// each against the level the ideal EPR4 channel gives for the same transitions (-2..+2).
+struct TEyeFigures {
+    double RmsDeviation;                       // root mean square of sample minus ideal level
+    std::array<std::optional<double>, 4> Eye;  // crosses +1.5, +0.5, -0.5, -1.5, in that order: smallest sample of the upper level minus largest sample of the lower level; empty if a level does not occur
+    int DecisionErrors;                        // samples that the nearest level (thresholds +-0.5, +-1.5) misjudges
+    int Instants;                              // 701
+};
+TEyeFigures MeasureEye();
 
 void BuildPulse();
 void SynthWave();
