@@ -178,32 +178,27 @@ void FillDelayedResponse(const TChannelState& channel, double delay, double* out
         IdealDelayedResponse(delay, out);
 }
 
-// Draws the transitions of one waveform and adds their responses to Wave. Without
-// jitter each adds the Pulse table; with it, each adds the response delayed by its own
-// draw, limited to half a bit period. The two cases are separate loops so that the
-// common one stays the plain table-adding loop, with nothing else drawn in between.
-template <bool Jittered>
-void WriteTransitions(const TChannelState& channel)
+// Adds the responses of the transitions at the given cells to Wave, in cell order;
+// successive ones alternate in sign, the first positive. Without jitter each adds the
+// Pulse table; with it, each adds the response delayed by its own draw, limited to half
+// a bit period.
+void AddTransitions(const TChannelState& channel, const int* cells, int count)
 {
-    float polarity = -1.0f;
-    for (int cell = 0; cell < TransitionCells; ++cell) {
-        if (RandomGen.Next() % 2 != 0)
-            continue;
-        polarity = -polarity;
-        Transitions[cell] = polarity > 0 ? 1 : -1;
-        float* out = Wave + SamplesPerBit * cell;
-        if constexpr (Jittered) {
-            const double jitter = channel.Settings.JitterPercent / 100;
-            const double delay = std::clamp(jitter * NoiseGen.Normal(), -MaxDelay, MaxDelay);
-            TransitionDelays[cell] = delay;
-            double response[PulseLength];
-            FillDelayedResponse(channel, delay, response);
-            for (int j = 0; j < PulseLength; ++j)
-                out[j] += polarity * static_cast<float>(response[j]);
-        } else {
+    const double jitter = channel.Settings.JitterPercent / 100;
+    double response[PulseLength];
+    for (int i = 0; i < count; ++i) {
+        const float polarity = i % 2 == 0 ? 1.0f : -1.0f;
+        float* out = Wave + SamplesPerBit * cells[i];
+        if (jitter == 0) {
             for (int j = 0; j < PulseLength; ++j)
                 out[j] += polarity * Pulse[j];
+            continue;
         }
+        const double delay = std::clamp(jitter * NoiseGen.Normal(), -MaxDelay, MaxDelay);
+        TransitionDelays[cells[i]] = delay;
+        FillDelayedResponse(channel, delay, response);
+        for (int j = 0; j < PulseLength; ++j)
+            out[j] += polarity * static_cast<float>(response[j]);
     }
 }
 
@@ -465,16 +460,25 @@ void BuildPulse()
 // positive. Every cell draws exactly once, which keeps the draws of the run
 // loop that follows fixed by the start-up sequence; jitter and noise draw from
 // NoiseGen only.
+//
+// The draws come first and list the cells that carry a transition, without a
+// branch on the draw: whether a cell carries one is a coin toss that no branch
+// predictor can learn, and the responses are then added from the list.
 void SynthWave()
 {
     const TChannelState& channel = Channel();
+    int cells[TransitionCells];
+    int count = 0;
+    for (int cell = 0; cell < TransitionCells; ++cell) {
+        const int written = RandomGen.Next() % 2 == 0 ? 1 : 0;
+        const int sign = 1 - 2 * (count % 2);
+        Transitions[cell] = static_cast<std::int8_t>(written * sign);
+        cells[count] = cell;
+        count += written;
+    }
     std::fill(std::begin(Wave), std::end(Wave), 0.0f);
-    std::fill(std::begin(Transitions), std::end(Transitions), std::int8_t{0});
     std::fill(std::begin(TransitionDelays), std::end(TransitionDelays), 0.0);
-    if (channel.Settings.JitterPercent == 0)
-        WriteTransitions<false>(channel);
-    else
-        WriteTransitions<true>(channel);
+    AddTransitions(channel, cells, count);
     if (channel.Settings.SnrDb)
         AddNoise(channel, *channel.Settings.SnrDb);
 }
