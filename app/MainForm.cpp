@@ -87,7 +87,9 @@ void TForm1::FormCreate(TObject*)
 
     xmg->Canvas()->Draw(0, 0, xmg->Bmp[0]);
 
-    BuildPulse();
+    // The response for whichever channel is chosen, which may have been before the
+    // window was made; for the ideal channel this is BuildPulse().
+    SetChannelSettings(ChannelSettings());
 
     new TPictureMenu(this, xmg);
 }

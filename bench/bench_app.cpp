@@ -38,6 +38,22 @@ void BM_SynthWave(benchmark::State& state)
 }
 BENCHMARK(BM_SynthWave);
 
+// The dearest settings: the Lorentzian channel, whose delayed responses each take 400
+// head values and 21 x 200 products, with noise and the widest jitter. The default
+// channel and a default waveform are put back for the benchmarks that follow.
+void BM_SynthWaveSlowest(benchmark::State& state)
+{
+    MainWindow();
+    SetChannelSettings({TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent});
+    for (auto _ : state) {
+        SynthWave();
+        benchmark::DoNotOptimize(Wave);
+    }
+    SetChannelSettings({});
+    SynthWave();
+}
+BENCHMARK(BM_SynthWaveSlowest)->Unit(benchmark::kMicrosecond);
+
 // One frame on its way to the screen: the copy of bitmap 0 onto the picture control, then
 // the message processing that repaints the picture, palette conversion included.
 void BM_ShowFrame(benchmark::State& state)
