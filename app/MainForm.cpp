@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "ChannelModel.h"
+#include "ChannelWindow.h"
 #include "Dialogs.h"
 #include "EyeFrame.h"
 #include "MainForm_dfm.h"
@@ -36,6 +37,8 @@ struct TLoopExit {
 } // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {}
+
+TForm1::~TForm1() = default;
 
 void TForm1::DeclarePublished(TPublishedTable& published)
 {
@@ -91,7 +94,37 @@ void TForm1::FormCreate(TObject*)
     // window was made; for the ideal channel this is BuildPulse().
     SetChannelSettings(ChannelSettings());
 
-    new TPictureMenu(this, xmg);
+    auto* menu = new TPictureMenu(this, xmg);
+    menu->Add("Channel...", "Ctrl+K", [this](TObject*) { ShowChannelWindow(); });
+}
+
+void TForm1::ShowChannelWindow()
+{
+    if (!channelWindow_) {
+        channelWindow_ = std::make_unique<ChannelWindow>(Widget());
+        channelWindow_->OnSettingsChanged = [this](const TChannelSettings& settings) {
+            CallHandler([&] { ApplyChannelSettings(settings); });
+        };
+    }
+    channelWindow_->ShowSettings(ChannelSettings());
+    channelWindow_->ShowFigures(MeasureEye());
+    channelWindow_->Open();
+}
+
+void TForm1::ApplyChannelSettings(const TChannelSettings& settings)
+{
+    SetChannelSettings(settings);
+    // As a Run pressed while running: the loop, if one runs, draws on from the new
+    // waveform. Stopped, the waveform is there for the figures, and the next Run makes
+    // its own as always.
+    SynthWave();
+    ShowEyeFigures();
+}
+
+void TForm1::ShowEyeFigures()
+{
+    if (channelWindow_)
+        channelWindow_->ShowFigures(MeasureEye());
 }
 
 void TForm1::Button2Click(TObject*)
@@ -105,6 +138,7 @@ void TForm1::Button1Click(TObject*)
     StopFlag = false;
     Button2->SetFocus();
     SynthWave();
+    ShowEyeFigures();
     DrawScale();
     // A Run pressed while the loop runs arrives in the message processing between two
     // frames. Starting a second loop there would nest one more loop on the stack per

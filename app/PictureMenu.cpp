@@ -1,5 +1,6 @@
 #include "PictureMenu.h"
 
+#include "ChannelModel.h"
 #include "Dialogs.h"
 #include "EyeFrame.h"
 #include "FormImage.h"
@@ -28,7 +29,8 @@ TPictureMenu::TPictureMenu(TForm* form, TXImage3* picture) : TPopupMenu(form), f
 void TPictureMenu::SavePicture()
 {
     // Taken before the dialog opens: the picture as it was when the user asked for it.
-    const TFormImage image(form_);
+    TFormImage image(form_);
+    image.SetDescription(DescribeChannel(ChannelSettings()));
     const auto dialog = std::make_unique<TSaveDialog>(form_);
     dialog->Title = "Save Picture";
     dialog->Filter = "PNG images (*.png)|*.png";

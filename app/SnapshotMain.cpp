@@ -1,25 +1,32 @@
-// eyediagram-snapshot FRAMES OUT.png: starts the program as usual, presses Run, lets
-// FRAMES frames be drawn and shown, presses Stop and writes the window's client area as
-// it is then shown to OUT.png. Needs no display.
+// eyediagram-snapshot [OPTIONS] FRAMES OUT.png: starts the program as usual, presses Run,
+// lets FRAMES frames be drawn and shown, presses Stop and writes the window's client area
+// as it is then shown to OUT.png. Needs no display. The options choose the channel, as
+// the Channel window does, and ask for its eye figures.
 
+#include "EyeReport.h"
 #include "FormImage.h"
 #include "MainForm.h"
 #include "Program.h"
 
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-constexpr const char* Usage = "usage: eyediagram-snapshot FRAMES OUT.png";
+constexpr const char* Usage = "usage: eyediagram-snapshot [--channel ideal|lorentzian] [--density D] [--snr DB|off] "
+                              "[--jitter PCT] [--report] FRAMES OUT.png";
 
-int Fail(const char* message, const char* detail = "", int code = 2)
+int Fail(const std::string& message, int code = 2)
 {
-    std::fprintf(stderr, "eyediagram-snapshot: %s%s\n", message, detail);
+    std::fprintf(stderr, "eyediagram-snapshot: %s\n", message.c_str());
     return code;
 }
 
@@ -30,11 +37,114 @@ int Help()
                 "drawn and shown, presses Stop and writes what the window then shows, scale\n"
                 "included, to OUT.png. Needs no display: it draws headless.\n"
                 "\n"
+                "The channel, as the window's Channel panel sets it (default: the ideal one):\n"
+                "  --channel ideal|lorentzian  the ideal EPR4 response, or a Lorentzian head\n"
+                "                              equalised to EPR4\n"
+                "  --density D                 the Lorentzian's PW50/T, 1.0 to 3.5 in steps of\n"
+                "                              0.1 (default 2.5)\n"
+                "  --snr DB|off                Gaussian noise, 10 to 40 dB (default off)\n"
+                "  --jitter PCT                transitions written late by a Gaussian amount,\n"
+                "                              its deviation 1 to 20 %% of a bit period, or 0 or\n"
+                "                              off (default)\n"
+                "  --report                    after writing the picture, print the eye figures\n"
+                "                              of the waveform drawn, one a line\n"
+                "The picture's PNG Description says how it was made.\n"
+                "\n"
                 "Exit status: 0 when the picture was written; 1 when no display could be opened\n"
                 "or start-up failed; 2 for bad arguments or a picture that could not be written,\n"
                 "in which case any file OUT.png held is left as it was.\n",
                 Usage);
     return 0;
+}
+
+std::optional<double> NumberOf(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool Within(std::optional<double> value, double low, double high)
+{
+    return value && *value >= low && *value <= high;
+}
+
+struct Arguments {
+    TChannelSettings settings;
+    bool report = false;
+    std::vector<std::string> positional;
+};
+
+// Reads the options into arguments, or says what is wrong in one line.
+std::optional<std::string> Read(int argc, char** argv, Arguments& arguments)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view option = argv[i];
+        if (option.size() < 3 || option.substr(0, 2) != "--") {
+            arguments.positional.emplace_back(option);
+            continue;
+        }
+        if (option == "--report") {
+            arguments.report = true;
+            continue;
+        }
+        // "--name value" or "--name=value".
+        std::string value;
+        if (const std::size_t equals = option.find('='); equals != std::string_view::npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+        } else if (option == "--channel" || option == "--density" || option == "--snr" || option == "--jitter") {
+            if (i + 1 == argc)
+                return std::string(option) + " needs a value";
+            value = argv[++i];
+        }
+        TChannelSettings& settings = arguments.settings;
+        if (option == "--channel") {
+            if (value == "ideal")
+                settings.Channel = TChannelKind::IdealEpr4;
+            else if (value == "lorentzian")
+                settings.Channel = TChannelKind::Lorentzian;
+            else
+                return "--channel must be ideal or lorentzian, not \"" + value + "\"";
+        } else if (option == "--density") {
+            const std::optional<double> density = NumberOf(value);
+            if (!Within(density, MinDensity, MaxDensity) ||
+                std::abs(*density * 10 - std::round(*density * 10)) > 1e-9)
+                return "--density must be 1.0 to 3.5 in steps of 0.1, not \"" + value + "\"";
+            settings.Density = std::round(*density * 10) / 10;
+        } else if (option == "--snr") {
+            const std::optional<double> snr = NumberOf(value);
+            if (value == "off")
+                settings.SnrDb.reset();
+            else if (Within(snr, MinSnrDb, MaxSnrDb))
+                settings.SnrDb = *snr;
+            else
+                return "--snr must be off or 10 to 40 (dB), not \"" + value + "\"";
+        } else if (option == "--jitter") {
+            const std::optional<double> jitter = NumberOf(value);
+            if (value == "off" || (jitter && *jitter == 0))
+                settings.JitterPercent = 0;
+            else if (Within(jitter, MinJitterPercent, MaxJitterPercent))
+                settings.JitterPercent = *jitter;
+            else
+                return "--jitter must be off, 0 or 1 to 20 (%), not \"" + value + "\"";
+        } else {
+            return "unknown option " + std::string(option) + "; " + Usage;
+        }
+    }
+    if (arguments.positional.size() != 2)
+        return std::string(Usage);
+    return std::nullopt;
+}
+
+// The eye figures' names as the report gives them: "rms deviation", "eye +1.5", ...
+std::string ReportName(std::string name)
+{
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
 }
 
 } // namespace
@@ -47,20 +157,21 @@ int main(int argc, char** argv)
         std::printf("eyediagram-snapshot %s\n", EYEDIAGRAM_VERSION);
         return 0;
     }
-    if (argc != 3)
-        return Fail(Usage);
-    const std::string_view framesText = argv[1];
+    Arguments arguments;
+    if (const std::optional<std::string> wrong = Read(argc, argv, arguments))
+        return Fail(*wrong);
+    const std::string_view framesText = arguments.positional[0];
     long frames = 0;
     const auto [end, error] = std::from_chars(framesText.data(), framesText.data() + framesText.size(), frames);
     if (error != std::errc() || end != framesText.data() + framesText.size() || frames < 1)
-        return Fail("FRAMES must be a whole number from 1 up, not ", argv[1]);
-    const std::string outPath = argv[2];
+        return Fail("FRAMES must be a whole number from 1 up, not " + std::string(framesText));
+    const std::string outPath = arguments.positional[1];
     if (outPath.empty())
         return Fail("OUT.png is empty: name the file to write");
     // Found out before any frame is drawn, and without touching what is there.
     std::string why;
     if (!CanSaveFile(outPath, why))
-        return Fail("cannot write ", (outPath + ": " + why).c_str());
+        return Fail("cannot write " + outPath + ": " + why);
 
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform == nullptr || *platform == '\0')
@@ -71,10 +182,13 @@ int main(int argc, char** argv)
         ExitForNoDisplay("eyediagram-snapshot", reason, "leave QT_QPA_PLATFORM unset to draw without a display");
     };
     try {
+        // Chosen before the window is made, which builds the response for it; nothing
+        // is drawn from the generators until Run.
+        SetChannelSettings(arguments.settings);
         Application->Initialize();
         Application->CreateForm(Form1);
     } catch (const std::exception& error) {
-        return Fail("start-up failed: ", error.what(), 1);
+        return Fail(std::string("start-up failed: ") + error.what(), 1);
     }
 
     long shown = 0;
@@ -85,7 +199,9 @@ int main(int argc, char** argv)
             Application->QueueCall([&] {
                 Form1->Button2->Click();
                 Application->QueueCall([&] {
-                    saved = TFormImage(Form1).SaveToFile(outPath, why);
+                    TFormImage image(Form1);
+                    image.SetDescription(DescribeChannel(ChannelSettings()));
+                    saved = image.SaveToFile(outPath, why);
                     Form1->Close();
                 });
             });
@@ -93,5 +209,10 @@ int main(int argc, char** argv)
     Application->QueueCall([] { Form1->Button1->Click(); });
     Application->Run();
     Form1 = nullptr;
-    return saved ? 0 : Fail("cannot write ", (outPath + ": " + why).c_str());
+    if (!saved)
+        return Fail("cannot write " + outPath + ": " + why);
+    if (arguments.report)
+        for (const auto& [name, text] : EyeFigureTexts(MeasureEye()))
+            std::printf("%s: %s\n", ReportName(name).c_str(), text.c_str());
+    return 0;
 }

@@ -166,6 +166,11 @@ int TFormImage::Height() const
     return image_->height();
 }
 
+void TFormImage::SetDescription(const std::string& description)
+{
+    image_->setText("Description", QString::fromStdString(description));
+}
+
 bool TFormImage::SaveToFile(const std::string& path, std::string& error) const
 {
     const Destination destination = DestinationOf(path, error);

@@ -19,6 +19,9 @@ public:
     int Width() const;
     int Height() const;
 
+    // What the picture shows, in words: saved as the PNG's "Description" text.
+    void SetDescription(const std::string& description);
+
     // Writes the picture as PNG. A regular file (or a name not yet taken) is written as a
     // temporary file beside it that replaces it only once complete, so a failed write
     // leaves whatever was there untouched and no temporary file behind. A symbolic link

@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's own start-up, minus the message loop: generator in its start-up state,
-// the main form built from its description, shown and active.
+// The program's own start-up, minus the message loop: generators in their start-up state,
+// the ideal channel, the main form built from its description, shown and active.
 
 #include "ChannelModel.h"
 #include "Forms.h"
@@ -24,6 +24,8 @@ protected:
     void SetUp() override
     {
         RandomGen.Seed(1);
+        NoiseGen.Seed(NoiseGenStartupSeed);
+        SetChannelSettings(TChannelSettings{});
         StopFlag = false;
         application_ = std::make_unique<TApplication>();
         Application->Initialize();

@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "EyeReport.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -276,4 +278,80 @@ TEST(ScaledScreenTest, TheScaleIsDrawnAtTheScreensResolutionAndThePictureEnlarge
         for (int y : {120, 121})
             EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
     EXPECT_EQ(blocksIn(QRect(32, 60, 9, 1), true), 9);
+}
+
+// A channel option out of its range, or one that is not known, is refused in one line that
+// says what is allowed, before anything is drawn.
+TEST(SnapshotArgumentsTest, ChannelOptionsOutOfRangeAreRefusedInOneLineNamingTheRange)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("eye.png");
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        {{"--channel", "magnetic"}, "ideal or lorentzian"},
+        {{"--density", "0.9"}, "1.0 to 3.5 in steps of 0.1"},
+        {{"--density", "3.6"}, "1.0 to 3.5 in steps of 0.1"},
+        {{"--density", "2.55"}, "1.0 to 3.5 in steps of 0.1"},
+        {{"--snr", "9"}, "off or 10 to 40"},
+        {{"--snr=41"}, "off or 10 to 40"},
+        {{"--snr", "loud"}, "off or 10 to 40"},
+        {{"--jitter", "0.5"}, "off, 0 or 1 to 20"},
+        {{"--jitter", "21"}, "off, 0 or 1 to 20"},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+    };
+    for (const auto& [options, range] : cases) {
+        const SnapshotRun run = Snapshot(QStringList(options) << "1" << out);
+        EXPECT_EQ(run.exitCode, 2) << options.join(' ').toStdString();
+        EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(range)) << run.errors.toStdString();
+    }
+    const SnapshotRun missing = Snapshot({"1", out, "--density"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.errors.contains("--density needs a value")) << missing.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+// --report prints the figures the channel model measures on the first waveform after
+// start-up, the picture says in its Description how it was made, and the same options
+// make the same picture every time.
+TEST(SnapshotChannelTest, ReportAndDescriptionFollowTheModelAndTheSameOptionsGiveTheSamePicture)
+{
+    struct Case {
+        QStringList options;
+        TChannelSettings settings;
+    };
+    TChannelSettings lorentzian;
+    lorentzian.Channel = TChannelKind::Lorentzian;
+    TChannelSettings dense = lorentzian;
+    dense.Density = 3.5;
+    dense.SnrDb = 30;
+    TChannelSettings worst;
+    worst.SnrDb = 10;
+    worst.JitterPercent = 20;
+    const std::vector<Case> cases = {
+        {{}, TChannelSettings{}},
+        {{"--channel", "lorentzian"}, lorentzian},
+        {{"--channel=lorentzian", "--density", "3.5", "--snr", "30", "--jitter", "off"}, dense},
+        {{"--snr", "10", "--jitter", "20"}, worst},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const QString first = dir.filePath("first.png");
+        const QString second = dir.filePath("second.png");
+        const SnapshotRun run = Snapshot(QStringList(c.options) << "--report" << "3" << first);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        ASSERT_EQ(Snapshot(QStringList(c.options) << "3" << second).exitCode, 0);
+
+        RandomGen.Seed(1);
+        NoiseGen.Seed(NoiseGenStartupSeed);
+        SetChannelSettings(c.settings);
+        SynthWave();
+        QString expected;
+        for (const auto& [name, text] : EyeFigureTexts(MeasureEye()))
+            expected += QString::fromStdString(name).toLower() + ": " + QString::fromStdString(text) + "\n";
+        EXPECT_EQ(run.output, expected);
+        EXPECT_EQ(QImage(first).text("Description").toStdString(), DescribeChannel(c.settings));
+        EXPECT_EQ(QImage(first), QImage(second));
+    }
+    SetChannelSettings(TChannelSettings{});
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+// The "Channel" window beside the main one: the channel's three settings, a button that
+// puts them back to the ideal channel, and the eye figures measured on the waveform the
+// frames are drawn from. It does not wait: the animation runs on while it is open.
+
+#include "ChannelModel.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+class ChannelWindow final : public QDialog {
+public:
+    explicit ChannelWindow(QWidget* mainWindow);
+
+    // Told every change the user makes, with all three settings.
+    std::function<void(const TChannelSettings&)> OnSettingsChanged;
+
+    // Puts settings into the controls without telling OnSettingsChanged.
+    void ShowSettings(const TChannelSettings& settings);
+    void ShowFigures(const TEyeFigures& figures);
+    // Shows the window to the right of the main window, or raises it where it is.
+    void Open();
+
+    // The settings the controls hold.
+    TChannelSettings Settings() const;
+
+private:
+    void Changed();
+
+    QWidget* mainWindow_;
+    QComboBox* channel_;
+    QDoubleSpinBox* density_;
+    QSpinBox* snr_;
+    QSpinBox* jitter_;
+    QPushButton* ideal_;
+    std::vector<QLabel*> figures_;
+    bool showing_ = false;
+};

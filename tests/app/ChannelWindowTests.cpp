@@ -1,0 +1,212 @@
+// The Channel window: opened with Ctrl+K beside the main window, worked from the keyboard,
+// its settings taking effect at once, running or stopped, and its figures measured on the
+// waveform the frames are drawn from.
+
+#include "MainWindowFixture.h"
+
+#include "ChannelWindow.h"
+#include "EyeReport.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ChannelWindowTest : public MainWindowTest {
+protected:
+    static void Key(QWidget* to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(to, key, modifiers);
+    }
+
+    static ChannelWindow* OpenWithCtrlK()
+    {
+        QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_K, Qt::ControlModifier);
+        ChannelWindow* window = Form1->Channel();
+        if (window) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        }
+        return window;
+    }
+
+    template <class T>
+    static T* Find(QWidget* window)
+    {
+        const auto found = window->findChildren<T*>();
+        EXPECT_EQ(found.size(), 1);
+        return found.value(0);
+    }
+
+    // The figure texts the window shows, in its order.
+    static std::vector<std::string> ShownFigures(QWidget* window)
+    {
+        std::vector<std::string> shown;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (QWidget* buddy = label->buddy(); !buddy && label->textInteractionFlags() & Qt::TextSelectableByMouse)
+                shown.push_back(label->text().toStdString());
+        return shown;
+    }
+
+    static std::vector<std::string> ModelFigures()
+    {
+        std::vector<std::string> texts;
+        for (const auto& [name, text] : EyeFigureTexts(MeasureEye()))
+            texts.push_back(text);
+        return texts;
+    }
+
+    // Every pixel of the border and of the crosses as the frame draws them.
+    static void ExpectBorderAndMarkersIntact()
+    {
+        for (int r = 0; r < PictureHeight; ++r) {
+            ASSERT_EQ(Shown(0, r), BorderGreen) << r;
+            ASSERT_EQ(Shown(PictureRightColumn, r), BorderGreen) << r;
+        }
+        for (int x = 0; x < PictureWidth; ++x) {
+            ASSERT_EQ(Shown(x, 0), BorderGreen) << x;
+            ASSERT_EQ(Shown(x, PictureTopRow), BorderGreen) << x;
+        }
+        for (int column : {125, 375})
+            for (int row : {320, 240, 160, 80}) {
+                for (int x = column - 15; x < column + 15; ++x)
+                    ASSERT_EQ(Shown(x, row), MarkerGreen) << x << "," << row;
+                for (int r = row - 14; r < row + 14; ++r)
+                    ASSERT_EQ(Shown(column, r), MarkerGreen) << column << "," << r;
+            }
+    }
+};
+
+TEST_F(ChannelWindowTest, CtrlKOpensItBesideTheWindowWithoutStoppingTheRunAndEscapeHidesIt)
+{
+    int frames = 0;
+    ChannelWindow* window = nullptr;
+    OnEachFrame([&](int frame) {
+        frames = frame;
+        if (frame == 2)
+            Application->QueueCall([&] { window = OpenWithCtrlK(); });
+        if (frame == 6)
+            Application->QueueCall([] { Press(Form1->Button2); });
+    });
+    Press(Form1->Button1);
+    EXPECT_EQ(frames, 6) << "the run went on while the window was open";
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Channel");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isModal());
+    // To the right of the main window, as far as the screen lets it.
+    const QRect screen = Form1->Widget()->screen()->availableGeometry();
+    const int besideMain = Form1->Widget()->frameGeometry().right() + 8;
+    EXPECT_EQ(window->x(), std::min(besideMain, screen.right() - window->width()));
+    EXPECT_EQ(window->y(), Form1->Widget()->frameGeometry().top());
+
+    Key(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    QApplication::setActiveWindow(Form1->Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    EXPECT_EQ(OpenWithCtrlK(), window) << "the same window again";
+    EXPECT_TRUE(window->isVisible());
+}
+
+// From the keyboard alone: the tab order walks the settings and the button, the arrows
+// change a setting, and the change is the channel's at once.
+TEST_F(ChannelWindowTest, EverySettingIsReachedAndChangedFromTheKeyboard)
+{
+    RunOneFrame();
+    ChannelWindow* window = OpenWithCtrlK();
+    ASSERT_NE(window, nullptr);
+    auto* channel = Find<QComboBox>(window);
+    auto* density = Find<QDoubleSpinBox>(window);
+    auto* button = Find<QPushButton>(window);
+    const QList<QSpinBox*> spins = window->findChildren<QSpinBox*>();
+    ASSERT_EQ(spins.size(), 2);
+    QSpinBox* snr = spins[0]->suffix() == " dB" ? spins[0] : spins[1];
+    QSpinBox* jitter = snr == spins[0] ? spins[1] : spins[0];
+    EXPECT_EQ(snr->text(), "Off");
+    EXPECT_EQ(jitter->text(), "Off");
+    EXPECT_FALSE(density->isEnabled()) << "the density is the Lorentzian's";
+    EXPECT_EQ(button->text().remove('&'), "Ideal Channel");
+
+    channel->setFocus();
+    Key(channel, Qt::Key_Down);
+    EXPECT_EQ(ChannelSettings().Channel, TChannelKind::Lorentzian);
+    EXPECT_TRUE(density->isEnabled());
+    Key(channel, Qt::Key_Tab);
+    ASSERT_TRUE(density->hasFocus());
+    Key(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(ChannelSettings().Density, 2.6);
+    Key(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(snr->hasFocus());
+    Key(QApplication::focusWidget(), Qt::Key_Up);
+    ASSERT_TRUE(ChannelSettings().SnrDb.has_value());
+    EXPECT_EQ(*ChannelSettings().SnrDb, MinSnrDb) << "one step up from Off is the lowest SNR";
+    Key(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(jitter->hasFocus());
+    Key(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(ChannelSettings().JitterPercent, MinJitterPercent);
+    EXPECT_EQ(DescribeChannel(ChannelSettings()), "Lorentzian PW50/T 2.6, SNR 10 dB, jitter 1 %");
+    EXPECT_EQ(ShownFigures(window), ModelFigures());
+    EXPECT_NE(ShownFigures(window).back(), "0 of 701") << "10 dB closes the eye for some samples";
+
+    Key(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(button->hasFocus());
+    Key(button, Qt::Key_Space);
+    EXPECT_EQ(ChannelSettings(), TChannelSettings{});
+    EXPECT_EQ(snr->text(), "Off");
+    EXPECT_EQ(channel->currentIndex(), 0);
+    EXPECT_EQ(ShownFigures(window), (std::vector<std::string>{"0.0000", "1.000", "1.000", "1.000", "1.000", "0 of 701"}));
+}
+
+// Settings pushed to their extremes while running: the loop carries on from each new
+// waveform, nothing is written outside the picture, and the border and crosses stay.
+TEST_F(ChannelWindowTest, SettingsPushedToTheirExtremesWhileRunningLeaveThePictureIntact)
+{
+    TChannelSettings lorentzianLow;
+    lorentzianLow.Channel = TChannelKind::Lorentzian;
+    lorentzianLow.Density = MinDensity;
+    TChannelSettings lorentzianWorst = lorentzianLow;
+    lorentzianWorst.Density = MaxDensity;
+    lorentzianWorst.SnrDb = MinSnrDb;
+    lorentzianWorst.JitterPercent = MaxJitterPercent;
+    TChannelSettings idealWorst;
+    idealWorst.SnrDb = MinSnrDb;
+    idealWorst.JitterPercent = MaxJitterPercent;
+    const TChannelSettings steps[] = {idealWorst, lorentzianLow, lorentzianWorst, TChannelSettings{}, idealWorst};
+
+    std::vector<float> waves;
+    int frames = 0;
+    OnEachFrame([&](int frame) {
+        frames = frame;
+        if (frame == 1)
+            Application->QueueCall([] { OpenWithCtrlK(); });
+        const int step = frame / 4 - 1;
+        if (frame % 4 == 0 && step >= 0 && step <= int(std::size(steps)))
+            Application->QueueCall([&, step] {
+                if (step < int(std::size(steps))) {
+                    Form1->Channel()->ShowSettings(steps[step]);
+                    Form1->ApplyChannelSettings(steps[step]);
+                    waves.push_back(Wave[1005]);
+                } else {
+                    Press(Form1->Button2);
+                }
+            });
+    });
+    Press(Form1->Button1);
+    EXPECT_EQ(frames, 4 * int(std::size(steps)) + 4);
+    for (std::size_t i = 1; i < waves.size(); ++i)
+        EXPECT_NE(waves[i], waves[i - 1]) << "every change made a new waveform";
+    EXPECT_EQ(waves.size(), std::size(steps));
+    EXPECT_EQ(ChannelSettings(), idealWorst);
+    EXPECT_EQ(ShownFigures(Form1->Channel()), ModelFigures());
+    ExpectBorderAndMarkersIntact();
+}
+
+} // namespace
