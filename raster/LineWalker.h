@@ -7,8 +7,9 @@
 // loop tests a case or a direction.
 //
 // A pixel operation Op provides:
+//   typename Op::Table            the row table it draws through;
 //   typename Op::Row              what a row lookup yields;
-//   Row  Fetch(RowTable, y)       the row lookup (once per pixel, once per horizontal line);
+//   Row  Fetch(Table, y)          the row lookup (once per pixel, once per horizontal line);
 //   void Plot(Row, x)             the work on one pixel reached.
 // An operation that has to know where the line steps along both axes at once also
 // declares `static constexpr bool kNeedsDiagonalSteps = true` and provides
@@ -74,7 +75,7 @@ private:
 };
 
 template <int SY, class Op>
-void WalkVertical(RowTable rows, std::size_t x, std::size_t y, std::uint32_t count, Op& op)
+void WalkVertical(typename Op::Table rows, std::size_t x, std::size_t y, std::uint32_t count, Op& op)
 {
     for (; count != 0; --count) {
         op.Plot(op.Fetch(rows, y), x);
@@ -83,7 +84,7 @@ void WalkVertical(RowTable rows, std::size_t x, std::size_t y, std::uint32_t cou
 }
 
 template <int SX, class Op>
-void WalkHorizontal(RowTable rows, std::size_t x, std::size_t y, std::uint32_t count, Op& op)
+void WalkHorizontal(typename Op::Table rows, std::size_t x, std::size_t y, std::uint32_t count, Op& op)
 {
     const auto row = op.Fetch(rows, y);
     for (; count != 0; --count) {
@@ -93,7 +94,7 @@ void WalkHorizontal(RowTable rows, std::size_t x, std::size_t y, std::uint32_t c
 }
 
 template <int SX, int SY, class Op>
-void WalkDiagonal(RowTable rows, std::size_t x, std::size_t y, std::uint32_t count, Op& op)
+void WalkDiagonal(typename Op::Table rows, std::size_t x, std::size_t y, std::uint32_t count, Op& op)
 {
     for (; count != 0; --count) {
         op.Plot(op.Fetch(rows, y), x);
@@ -113,7 +114,7 @@ void WalkDiagonal(RowTable rows, std::size_t x, std::size_t y, std::uint32_t cou
 
 // x is the major axis.
 template <int SX, int SY, class Op>
-void WalkShallow(RowTable rows, std::size_t x, std::size_t y, std::uint32_t count, std::uint32_t fraction, Op& op)
+void WalkShallow(typename Op::Table rows, std::size_t x, std::size_t y, std::uint32_t count, std::uint32_t fraction, Op& op)
 {
     if constexpr (NeedsDiagonalSteps<Op>) {
         std::uint32_t acc = kHalf;
@@ -140,7 +141,7 @@ void WalkShallow(RowTable rows, std::size_t x, std::size_t y, std::uint32_t coun
 
 // y is the major axis.
 template <int SX, int SY, class Op>
-void WalkSteep(RowTable rows, std::size_t x, std::size_t y, std::uint32_t count, std::uint32_t fraction, Op& op)
+void WalkSteep(typename Op::Table rows, std::size_t x, std::size_t y, std::uint32_t count, std::uint32_t fraction, Op& op)
 {
     if constexpr (NeedsDiagonalSteps<Op>) {
         std::uint32_t acc = kHalf;
@@ -190,7 +191,7 @@ void WithDirections(bool right, bool up, F&& f)
 // B, because both directions round the same way (a half moves towards the end point).
 // The extent along each axis must be below 65536.
 template <class Op>
-void WalkLine(RowTable rows, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, Op& op)
+void WalkLine(typename Op::Table rows, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, Op& op)
 {
     const bool right = x1 >= x0;
     const bool up = y1 >= y0;
@@ -231,6 +232,7 @@ void WalkLine(RowTable rows, std::uint32_t x0, std::uint32_t y0, std::uint32_t x
 
 // Base for operations that work on a single row.
 struct SingleRowOp {
+    using Table = RowTable;
     using Row = PixelRow;
     static PixelRow Fetch(RowTable rows, std::size_t y) { return rows[y]; }
 };

@@ -80,7 +80,17 @@ struct PatternOp : SingleRowOp {
 };
 
 // The pen covers the pixel reached, its right neighbour and the two above them.
+// Counts rather than colours: 32 bits a pixel, through a table of count rows.
+struct CountOp {
+    using Table = CountTable;
+    using Row = CountRow;
+    std::uint32_t amount;
+    static CountRow Fetch(CountTable rows, std::size_t y) { return rows[y]; }
+    void Plot(CountRow row, std::size_t x) const { row[x] += amount; }
+};
+
 struct ThickOp {
+    using Table = RowTable;
     struct Row {
         PixelRow lower;
         PixelRow upper;
@@ -154,5 +164,12 @@ void ThickLine(RowTable rows, std::uint32_t x0, std::uint32_t y0, std::uint32_t 
                std::uint16_t colour)
 {
     ThickOp op{LowByte(colour)};
+    WalkLine(rows, x0, y0, x1, y1, op);
+}
+
+void CountLine(CountTable rows, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
+               std::uint32_t amount)
+{
+    CountOp op{amount};
     WalkLine(rows, x0, y0, x1, y1, op);
 }

@@ -28,6 +28,10 @@ void SubSatLine(RowTable rows, std::uint32_t x0, std::uint32_t y0, std::uint32_t
 // Sets the 2 x 2 square whose lower-left pixel is each pixel reached.
 void ThickLine(RowTable rows, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
                std::uint16_t colour);
+// Adds amount to each 32-bit count the line reaches, modulo 2^32: the pixels DrawLine
+// would set, through a table of count rows.
+void CountLine(CountTable rows, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
+               std::uint32_t amount);
 
 // Persistence fade over the first rowCount * rowLength bytes from the start of row 0,
 // as one run: a byte steps down by one within its group of 32 values, and the bottom of

@@ -8,3 +8,7 @@
 // pointers works as well as a bitmap's table.
 using PixelRow = std::uint8_t*;
 using RowTable = PixelRow*;
+
+// The same for a block of 32-bit counts, one per pixel: entry y is row y, bottom first.
+using CountRow = std::uint32_t*;
+using CountTable = CountRow*;

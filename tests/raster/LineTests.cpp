@@ -62,6 +62,7 @@ std::string LineName(const LineCase& c)
 template <bool kTold>
 struct Recorder {
     static constexpr bool kNeedsDiagonalSteps = kTold;
+    using Table = RowTable;
     using Row = std::size_t;
     std::vector<Point> reached;
     std::vector<std::size_t> diagonalAfter;
@@ -345,3 +346,38 @@ TEST(LineProperties, RandomLinesFollowClosedFormAndReverseByPointReflection)
 }
 
 } // namespace
+
+// Counts under many overlapping lines are the number of lines whose closed-form pixels
+// cover each count, times the amount, and no count off those lines, nor any guard word
+// around the block, changes.
+TEST(CountLines, EachCountGainsTheAmountForEveryLineThatReachesIt)
+{
+    constexpr std::uint32_t kWidth = 40, kHeight = 30, kStride = 44, kGuard = 16;
+    constexpr std::uint32_t kFill = 0xA5A5A5A5U, kAmount = 256;
+    std::vector<std::uint32_t> block(kGuard + std::size_t{kStride} * kHeight + kGuard, kFill);
+    std::vector<CountRow> table(kHeight);
+    // Rows in reverse order in memory: counts are found through the table only.
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        table[y] = block.data() + kGuard + std::size_t{kHeight - 1 - y} * kStride;
+    std::vector<std::uint32_t> expected = block;
+    const auto at = [&](std::vector<std::uint32_t>& words, Point p) -> std::uint32_t& {
+        return words[kGuard + std::size_t{kHeight - 1 - p.y} * kStride + p.x];
+    };
+
+    std::mt19937 rng(1701);
+    for (int n = 0; n < 300; ++n) {
+        const Point a{static_cast<std::uint32_t>(rng() % kWidth), static_cast<std::uint32_t>(rng() % kHeight)};
+        const Point b{static_cast<std::uint32_t>(rng() % kWidth), static_cast<std::uint32_t>(rng() % kHeight)};
+        CountLine(table.data(), a.x, a.y, b.x, b.y, kAmount);
+        for (const Point& p : ClosedForm(a, b).reached)
+            at(expected, p) += kAmount;
+    }
+    EXPECT_EQ(block, expected);
+
+    // Counts wrap at 2^32 like any unsigned word.
+    const Point origin{0, 0};
+    at(block, origin) = 0;
+    CountLine(table.data(), 0, 0, 1, 0, 0x80000000U);
+    CountLine(table.data(), 0, 0, 0, 1, 0x80000001U);
+    EXPECT_EQ(at(block, origin), 1U);
+}
