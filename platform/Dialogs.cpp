@@ -2,8 +2,13 @@
 
 #include "Controls.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMimeDatabase>
 #include <QStringList>
 #include <QWidget>
 
@@ -43,6 +48,42 @@ std::string CaseFreePattern(const std::string& pattern)
     return result;
 }
 
+// Icons and the "Type" column from each entry's name and kind alone. Qt's own provider
+// reads the first bytes of a file whose name does not tell its type, on the thread that
+// draws the window, for every entry of every folder the dialog lists: in /proc the read
+// of kmsg never returns, and the window with it.
+class NameOnlyFileTypes final : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return standard_.icon(type); }
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return standard_.icon(Drive);
+        if (info.isDir())
+            return standard_.icon(Folder);
+        return QIcon::fromTheme(ByName(info).iconName(), standard_.icon(File));
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        // Qt's answer for anything but a file comes from the entry's kind, read already.
+        if (!info.isFile() || info.isRoot())
+            return QAbstractFileIconProvider::type(info);
+        const QMimeType mime = ByName(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeType ByName(const QFileInfo& info) const
+    {
+        return mimeTypes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+
+    QFileIconProvider standard_;
+    QMimeDatabase mimeTypes_;
+};
+
 } // namespace
 
 TFileDialog::TFileDialog(TComponent* AOwner) : TComponent(AOwner) {}
@@ -77,12 +118,17 @@ bool TFileDialog::Show(bool save, const std::string& defaultSuffix)
     for (TComponent* owner = Owner(); owner && !parent; owner = owner->Owner())
         if (auto* control = dynamic_cast<TControl*>(owner))
             parent = control->Widget()->window();
+    // Declared first: the dialog's model asks it until the dialog is gone.
+    NameOnlyFileTypes types;
     QFileDialog dialog(parent, QString::fromStdString(Title), QString::fromStdString(StartDirectory()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&types);
     // The list shows each filter's own text; the patterns behind it are the layer's.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // Pipes, sockets and devices are listed too: a name that is taken shows as taken.
+    dialog.setFilter(dialog.filter() | QDir::System);
     if (!defaultSuffix.empty())
         dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
     QStringList filters;

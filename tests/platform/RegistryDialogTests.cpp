@@ -1,12 +1,17 @@
-// The designer's component palette, and the open dialog's filters and start directory.
+// The designer's component palette, the open dialog's filters and start directory, and
+// what the real dialogs do with the folders they list.
 
 #include "StdCtrls.h"
 #include "Image.h"
 #include "Dialogs.h"
+#include "FileDialogShown.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,8 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -163,6 +176,150 @@ TEST(SaveDialog, AsksInItsFolderAndAddsTheDefaultSuffix)
     EXPECT_TRUE(saving);
     EXPECT_EQ(proposed, folder.filePath("eye-diagram.png"));
     EXPECT_EQ(dialog.FileName, folder.filePath("mine.png").toStdString());
+}
+
+// Names of the entries in folder that anything opened or read since the last call, as the
+// kernel reports them; the folder's own listing does not count.
+class EntryReads {
+public:
+    explicit EntryReads(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            watching_ = inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS) >= 0;
+    }
+    ~EntryReads()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    EntryReads(const EntryReads&) = delete;
+    EntryReads& operator=(const EntryReads&) = delete;
+
+    bool Watching() const { return watching_; }
+
+    QStringList Take()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while ((length = read(fd_, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && !names.contains(QString::fromLocal8Bit(event->name)))
+                    names << QString::fromLocal8Bit(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+    bool watching_ = false;
+};
+
+// Should anything open the pipe for reading, which waits for a writer, this opens it for
+// writing once the test has waited long enough, so that the test fails instead of hanging,
+// and closes the dialog.
+class PipeRescue {
+public:
+    explicit PipeRescue(std::string path)
+        : thread_([this, path = std::move(path)] {
+              std::unique_lock lock(mutex_);
+              if (done_.wait_for(lock, std::chrono::seconds(20), [this] { return finished_; }))
+                  return;
+              const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+              if (fd >= 0) {
+                  rescued_ = true;
+                  close(fd);
+              }
+              QMetaObject::invokeMethod(
+                  QApplication::instance(),
+                  [] {
+                      if (QWidget* modal = QApplication::activeModalWidget())
+                          modal->close();
+                  },
+                  Qt::QueuedConnection);
+          })
+    {
+    }
+    ~PipeRescue() { Finish(); }
+
+    // Whether a reader was found waiting on the pipe.
+    bool Finish()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return rescued_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    bool rescued_ = false;
+    std::thread thread_;
+};
+
+// Every entry of a folder the dialog lists is shown with a type taken from its name, and
+// none is opened to find out: not a pipe, which would hold the window until something
+// writes to it, nor a file whose name says nothing of what it holds. The window answers
+// while the dialog shows the folder.
+TEST(FileDialogListing, ShowsEveryEntryWithATypeFromItsNameAndOpensNone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray pngSignature("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    for (const char* name : {"picture.png", "unnamed"}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngSignature);
+    }
+    const std::string pipe = folder.filePath("pipe").toStdString();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EntryReads reads(folder.path());
+    ASSERT_TRUE(reads.Watching());
+    PipeRescue rescue(pipe);
+
+    TOpenDialog dialog(nullptr);
+    dialog.InitialDir = folder.path().toStdString();
+    const QString canonicalFolder = QFileInfo(folder.path()).canonicalFilePath();
+    QStringList listed;
+    QString pictureType, unnamedType;
+    QStringList opened;
+    bool answered = false;
+    const FileDialogShown shown([&](QFileDialog& fileDialog) {
+        auto* model = fileDialog.findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        // Connected before exec's loop runs, so before the listing can arrive.
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &fileDialog, [&, model](const QString& path) {
+            if (QFileInfo(path).canonicalFilePath() != canonicalFolder)
+                return;
+            // Queued behind whatever the listing posted: it runs only if the window answers.
+            FileDialogShown::Answer(fileDialog, [&, model] {
+                answered = true;
+                const QModelIndex root = model->index(folder.path());
+                for (int row = 0; row < model->rowCount(root); ++row)
+                    listed << model->fileName(model->index(row, 0, root));
+                pictureType = model->type(model->index(folder.filePath("picture.png")));
+                unnamedType = model->type(model->index(folder.filePath("unnamed")));
+                opened = reads.Take();
+                fileDialog.reject();
+            });
+        });
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_FALSE(rescue.Finish()) << "the listing waited on the pipe";
+    ASSERT_TRUE(answered);
+    listed.sort();
+    EXPECT_EQ(listed.join(' ').toStdString(), "picture.png pipe unnamed");
+    EXPECT_EQ(opened.join(' ').toStdString(), "") << "opened or read";
+    EXPECT_TRUE(pictureType.contains("PNG")) << pictureType.toStdString();
+    EXPECT_FALSE(unnamedType.contains("PNG")) << unnamedType.toStdString();
 }
 
 } // namespace
