@@ -5,6 +5,7 @@
 #include "Image.h"
 #include "Dialogs.h"
 #include "FileDialogShown.h"
+#include "PipeRescue.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,19 +16,13 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -152,26 +147,25 @@ TEST(SaveDialog, AsksInItsFolderAndAddsTheDefaultSuffix)
     QString title;
     QString proposed;
     bool saving = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = shown ? shown->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-        if (!name || !title.isEmpty())
-            return;
-        title = shown->windowTitle();
-        saving = shown->acceptMode() == QFileDialog::AcceptSave;
-        proposed = shown->selectedFiles().value(0);
-        name->setText("mine"); // as typed
-        static_cast<QDialog*>(shown)->accept(); // the file dialog's own accept, which adds the suffix
-    });
-    poll.start();
-    // Ends a dialog that was never answered, so that a failure cannot hang the run.
-    QTimer::singleShot(15000, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
+    bool leftOpen = false;
+    const FileDialogShown shown([&](QFileDialog& fileDialog) {
+        FileDialogShown::Answer(fileDialog, [&] {
+            title = fileDialog.windowTitle();
+            saving = fileDialog.acceptMode() == QFileDialog::AcceptSave;
+            proposed = fileDialog.selectedFiles().value(0);
+            auto* name = fileDialog.findChild<QLineEdit*>("fileNameEdit");
+            if (name)
+                name->setText("mine"); // as typed
+            static_cast<QDialog&>(fileDialog).accept(); // the file dialog's own accept, which adds the suffix
+            // A dialog that would not take the answer ends here rather than waiting for a user.
+            leftOpen = fileDialog.isVisible();
+            if (leftOpen)
+                fileDialog.reject();
+        });
     });
     ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(shown.count, 1);
+    EXPECT_FALSE(leftOpen);
     EXPECT_EQ(title, "Save Picture");
     EXPECT_TRUE(saving);
     EXPECT_EQ(proposed, folder.filePath("eye-diagram.png"));
@@ -215,54 +209,6 @@ public:
 private:
     int fd_;
     bool watching_ = false;
-};
-
-// Should anything open the pipe for reading, which waits for a writer, this opens it for
-// writing once the test has waited long enough, so that the test fails instead of hanging,
-// and closes the dialog.
-class PipeRescue {
-public:
-    explicit PipeRescue(std::string path)
-        : thread_([this, path = std::move(path)] {
-              std::unique_lock lock(mutex_);
-              if (done_.wait_for(lock, std::chrono::seconds(20), [this] { return finished_; }))
-                  return;
-              const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-              if (fd >= 0) {
-                  rescued_ = true;
-                  close(fd);
-              }
-              QMetaObject::invokeMethod(
-                  QApplication::instance(),
-                  [] {
-                      if (QWidget* modal = QApplication::activeModalWidget())
-                          modal->close();
-                  },
-                  Qt::QueuedConnection);
-          })
-    {
-    }
-    ~PipeRescue() { Finish(); }
-
-    // Whether a reader was found waiting on the pipe.
-    bool Finish()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        done_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-        return rescued_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    bool rescued_ = false;
-    std::thread thread_;
 };
 
 // Every entry of a folder the dialog lists is shown with a type taken from its name, and
