@@ -5,6 +5,7 @@
 #include "Image.h"
 #include "Dialogs.h"
 #include "FileDialogShown.h"
+#include "Forms.h"
 #include "PipeRescue.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -172,6 +174,44 @@ TEST(SaveDialog, AsksInItsFolderAndAddsTheDefaultSuffix)
     EXPECT_EQ(dialog.FileName, folder.filePath("mine.png").toStdString());
 }
 
+// A window keeps its dialog, and the kept dialog opens each time where it is asked to, with
+// the name proposed, not where it was left.
+TEST(SaveDialog, AKeptDialogOpensWhereAskedNotWhereItWasLeft)
+{
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    TForm window(nullptr);
+    QStringList shownIn;
+    QStringList proposed;
+    int made = 0;
+    QPointer<QFileDialog> last;
+    const FileDialogShown shown([&](QFileDialog& fileDialog) {
+        if (last != &fileDialog) {
+            ++made;
+            last = &fileDialog;
+        }
+        FileDialogShown::Answer(fileDialog, [&] {
+            shownIn << fileDialog.directory().absolutePath();
+            proposed << fileDialog.selectedFiles().value(0);
+            fileDialog.setDirectory(elsewhere.path()); // a look around, and no save after all
+            fileDialog.reject();
+        });
+    });
+    for (int round = 0; round < 2; ++round) {
+        TSaveDialog dialog(&window);
+        dialog.Title = "Save Picture";
+        dialog.Filter = "PNG images (*.png)|*.png";
+        dialog.DefaultExt = "png";
+        dialog.InitialDir = folder.path().toStdString();
+        dialog.FileName = "eye-diagram.png";
+        EXPECT_FALSE(dialog.Execute());
+    }
+    EXPECT_EQ(made, 1);
+    const QString name = folder.filePath("eye-diagram.png");
+    EXPECT_EQ(shownIn.join(' ').toStdString(), (folder.path() + ' ' + folder.path()).toStdString());
+    EXPECT_EQ(proposed.join(' ').toStdString(), (name + ' ' + name).toStdString());
+}
+
 // Names of the entries in folder that anything opened or read since the last call, as the
 // kernel reports them; the folder's own listing does not count.
 class EntryReads {
@@ -231,7 +271,8 @@ TEST(FileDialogListing, ShowsEveryEntryWithATypeFromItsNameAndOpensNone)
     ASSERT_TRUE(reads.Watching());
     PipeRescue rescue(pipe);
 
-    TOpenDialog dialog(nullptr);
+    TForm window(nullptr); // whose dialog the program would use
+    TOpenDialog dialog(&window);
     dialog.InitialDir = folder.path().toStdString();
     const QString canonicalFolder = QFileInfo(folder.path()).canonicalFilePath();
     QStringList listed;
