@@ -2,12 +2,19 @@
 
 #include "Controls.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMimeDatabase>
 #include <QStringList>
 #include <QWidget>
 
 #include <cctype>
+#include <memory>
 
 bool ForceCurrentDirectory = false;
 
@@ -41,6 +48,67 @@ std::string CaseFreePattern(const std::string& pattern)
         }
     }
     return result;
+}
+
+// Icons and the "Type" column from each entry's name and kind alone. Qt's own provider
+// reads the first bytes of a file whose name does not tell its type, on the thread that
+// draws the window, for every entry of every folder the dialog lists: in /proc the read
+// of kmsg never returns, and the window with it.
+class NameOnlyFileTypes final : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return standard_.icon(type); }
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return standard_.icon(Drive);
+        if (info.isDir())
+            return standard_.icon(Folder);
+        return QIcon::fromTheme(ByName(info).iconName(), standard_.icon(File));
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        // Qt's answer for anything but a file comes from the entry's kind, read already.
+        if (!info.isFile() || info.isRoot())
+            return QAbstractFileIconProvider::type(info);
+        const QMimeType mime = ByName(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeType ByName(const QFileInfo& info) const
+    {
+        return mimeTypes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+
+    QFileIconProvider standard_;
+    QMimeDatabase mimeTypes_;
+};
+
+QFileDialog* MakeFileDialog(QWidget* parent, bool save, const std::string& title, const std::string& directory,
+                            const std::vector<std::string>& nameFilters, const std::string& defaultSuffix)
+{
+    auto* dialog = new QFileDialog(parent, QString::fromStdString(title), QString::fromStdString(directory));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    auto* types = new NameOnlyFileTypes;
+    dialog->setIconProvider(types);
+    // Sent once the dialog's children, its file model among them, are gone.
+    QObject::connect(dialog, &QObject::destroyed, [types] { delete types; });
+    // The list shows each filter's own text; the patterns behind it are the layer's.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Pipes, sockets and devices are listed too: a name that is taken shows as taken.
+    dialog->setFilter(dialog->filter() | QDir::System);
+    if (!defaultSuffix.empty())
+        dialog->setDefaultSuffix(QString::fromStdString(defaultSuffix));
+    QStringList filters;
+    for (const auto& filter : nameFilters)
+        filters << QString::fromStdString(filter);
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters);
+    return dialog;
 }
 
 } // namespace
@@ -77,24 +145,33 @@ bool TFileDialog::Show(bool save, const std::string& defaultSuffix)
     for (TComponent* owner = Owner(); owner && !parent; owner = owner->Owner())
         if (auto* control = dynamic_cast<TControl*>(owner))
             parent = control->Widget()->window();
-    QFileDialog dialog(parent, QString::fromStdString(Title), QString::fromStdString(StartDirectory()));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // The list shows each filter's own text; the patterns behind it are the layer's.
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (!defaultSuffix.empty())
-        dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
-    QStringList filters;
-    for (const auto& filter : NameFilters())
-        filters << QString::fromStdString(filter);
-    if (!filters.isEmpty())
-        dialog.setNameFilters(filters);
-    if (!FileName.empty())
-        dialog.selectFile(QString::fromStdString(FileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // A window keeps its dialog of each kind, title, filter and suffix for the next time.
+    // A new dialog makes new icons, and Qt's pixmap cache keeps what each one drew under a
+    // key no later dialog asks for: up to its 10 MB limit, and a key apiece even past it.
+    const QString kind = QStringList{save ? "save" : "open", QString::fromStdString(Title),
+                                     QString::fromStdString(Filter), QString::fromStdString(defaultSuffix)}
+                             .join('\n');
+    QFileDialog* dialog = parent ? parent->findChild<QFileDialog*>(kind, Qt::FindDirectChildrenOnly) : nullptr;
+    std::unique_ptr<QFileDialog> once;
+    if (!dialog) {
+        dialog = MakeFileDialog(parent, save, Title, StartDirectory(), NameFilters(), defaultSuffix);
+        if (parent)
+            dialog->setObjectName(kind);
+        else
+            once.reset(dialog);
+    }
+    // Straight to the folder of a proposed name with one, as selecting it would go: a kept
+    // dialog remembers each folder it passes through for its Back button.
+    const QString proposed = QString::fromStdString(FileName);
+    dialog->setDirectory(QDir::isAbsolutePath(proposed) ? QFileInfo(proposed).absolutePath()
+                                                        : QString::fromStdString(StartDirectory()));
+    if (!proposed.isEmpty())
+        dialog->selectFile(proposed);
+    else if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+        name->clear(); // what was typed last time
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
-    FileName = QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
+    FileName = QDir::toNativeSeparators(dialog->selectedFiles().first()).toStdString();
     return true;
 }
 

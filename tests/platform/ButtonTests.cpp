@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QObject>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -155,9 +157,13 @@ TEST_F(ButtonKeyboard, AltWithTheMarkedLetterClicksTheButton)
     EXPECT_TRUE(QTest::qWaitFor([&] { return otherClicks == 1; }, 2000));
     EXPECT_EQ(runClicks, 1);
 
-    // A letter that marks no button clicks nothing.
+    // A letter that marks no button clicks nothing: a marked one clicks while its key is
+    // handled, so once a call queued behind the key has run, any click would have come.
     QTest::keyClick(window, Qt::Key_X, Qt::AltModifier);
-    QTest::qWait(300);
+    QObject behindTheKey;
+    bool handled = false;
+    QMetaObject::invokeMethod(&behindTheKey, [&] { handled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled; }));
     EXPECT_EQ(runClicks, 1);
     EXPECT_EQ(otherClicks, 1);
 }

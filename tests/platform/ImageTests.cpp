@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -75,16 +77,20 @@ QImage Blank(QRgb colour = 0xFFFFFFFFu)
     return image;
 }
 
-// Counts the paint events a widget receives.
+// Counts the paint events a widget receives and gathers what they cover.
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
     int paints = 0;
+    QRegion painted;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        paints += event->type() == QEvent::Paint;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
         return false;
     }
 };
@@ -205,20 +211,24 @@ TEST_F(PictureOnWindow, OnlyThePictureRepaintsForEachFrame)
 {
     EXPECT_FALSE(picture_->Widget()->testAttribute(Qt::WA_OpaquePaintEvent))
         << "before anything is drawn the form shows through";
-    TestBitmap frame(56, 20, 6);
-    picture_->Canvas()->Draw(0, 0, frame.Bitmap());
+    TestBitmap first(56, 20, 6);
+    picture_->Canvas()->Draw(0, 0, first.Bitmap());
     QApplication::processEvents();
     EXPECT_TRUE(picture_->Widget()->testAttribute(Qt::WA_OpaquePaintEvent));
 
+    // How often the platform paints is its own affair; what the picture asks for is a
+    // repaint of itself for each frame, and never of the form beneath it.
     PaintCounter formPaints(form_.Widget());
     PaintCounter picturePaints(picture_->Widget());
-    for (int i = 0; i < 5; ++i) {
+    for (unsigned seed = 20; seed < 25; ++seed) {
+        SCOPED_TRACE(seed);
+        TestBitmap frame(56, 20, seed);
+        const int before = picturePaints.paints;
         picture_->Canvas()->Draw(0, 0, frame.Bitmap());
-        QApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picturePaints.paints > before; }));
+        EXPECT_EQ(WindowShows(), frame.DrawnOver(Blank(), {0, 0}));
     }
-    EXPECT_EQ(picturePaints.paints, 5);
-    EXPECT_EQ(formPaints.paints, 0);
-    EXPECT_EQ(WindowShows(), frame.DrawnOver(Blank(), {0, 0}));
+    EXPECT_FALSE(formPaints.painted.intersects(PicturePlace)) << formPaints.paints << " paints of the form";
 }
 
 TEST_F(PictureOnWindow, OtherDrawingOnTheCanvasGoesOverTheFrame)

@@ -1,21 +1,31 @@
-// The designer's component palette, and the open dialog's filters and start directory.
+// The designer's component palette, the open dialog's filters and start directory, and
+// what the real dialogs do with the folders they list.
 
 #include "StdCtrls.h"
 #include "Image.h"
 #include "Dialogs.h"
+#include "FileDialogShown.h"
+#include "Forms.h"
+#include "PipeRescue.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -139,30 +149,164 @@ TEST(SaveDialog, AsksInItsFolderAndAddsTheDefaultSuffix)
     QString title;
     QString proposed;
     bool saving = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = shown ? shown->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-        if (!name || !title.isEmpty())
-            return;
-        title = shown->windowTitle();
-        saving = shown->acceptMode() == QFileDialog::AcceptSave;
-        proposed = shown->selectedFiles().value(0);
-        name->setText("mine"); // as typed
-        static_cast<QDialog*>(shown)->accept(); // the file dialog's own accept, which adds the suffix
-    });
-    poll.start();
-    // Ends a dialog that was never answered, so that a failure cannot hang the run.
-    QTimer::singleShot(15000, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
+    bool leftOpen = false;
+    const FileDialogShown shown([&](QFileDialog& fileDialog) {
+        FileDialogShown::Answer(fileDialog, [&] {
+            title = fileDialog.windowTitle();
+            saving = fileDialog.acceptMode() == QFileDialog::AcceptSave;
+            proposed = fileDialog.selectedFiles().value(0);
+            auto* name = fileDialog.findChild<QLineEdit*>("fileNameEdit");
+            if (name)
+                name->setText("mine"); // as typed
+            static_cast<QDialog&>(fileDialog).accept(); // the file dialog's own accept, which adds the suffix
+            // A dialog that would not take the answer ends here rather than waiting for a user.
+            leftOpen = fileDialog.isVisible();
+            if (leftOpen)
+                fileDialog.reject();
+        });
     });
     ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(shown.count, 1);
+    EXPECT_FALSE(leftOpen);
     EXPECT_EQ(title, "Save Picture");
     EXPECT_TRUE(saving);
     EXPECT_EQ(proposed, folder.filePath("eye-diagram.png"));
     EXPECT_EQ(dialog.FileName, folder.filePath("mine.png").toStdString());
+}
+
+// A window keeps its dialog, and the kept dialog opens each time where it is asked to, with
+// the name proposed, not where it was left.
+TEST(SaveDialog, AKeptDialogOpensWhereAskedNotWhereItWasLeft)
+{
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    TForm window(nullptr);
+    QStringList shownIn;
+    QStringList proposed;
+    int made = 0;
+    QPointer<QFileDialog> last;
+    const FileDialogShown shown([&](QFileDialog& fileDialog) {
+        if (last != &fileDialog) {
+            ++made;
+            last = &fileDialog;
+        }
+        FileDialogShown::Answer(fileDialog, [&] {
+            shownIn << fileDialog.directory().absolutePath();
+            proposed << fileDialog.selectedFiles().value(0);
+            fileDialog.setDirectory(elsewhere.path()); // a look around, and no save after all
+            fileDialog.reject();
+        });
+    });
+    for (int round = 0; round < 2; ++round) {
+        TSaveDialog dialog(&window);
+        dialog.Title = "Save Picture";
+        dialog.Filter = "PNG images (*.png)|*.png";
+        dialog.DefaultExt = "png";
+        dialog.InitialDir = folder.path().toStdString();
+        dialog.FileName = "eye-diagram.png";
+        EXPECT_FALSE(dialog.Execute());
+    }
+    EXPECT_EQ(made, 1);
+    const QString name = folder.filePath("eye-diagram.png");
+    EXPECT_EQ(shownIn.join(' ').toStdString(), (folder.path() + ' ' + folder.path()).toStdString());
+    EXPECT_EQ(proposed.join(' ').toStdString(), (name + ' ' + name).toStdString());
+}
+
+// Names of the entries in folder that anything opened or read since the last call, as the
+// kernel reports them; the folder's own listing does not count.
+class EntryReads {
+public:
+    explicit EntryReads(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            watching_ = inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS) >= 0;
+    }
+    ~EntryReads()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    EntryReads(const EntryReads&) = delete;
+    EntryReads& operator=(const EntryReads&) = delete;
+
+    bool Watching() const { return watching_; }
+
+    QStringList Take()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while ((length = read(fd_, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && !names.contains(QString::fromLocal8Bit(event->name)))
+                    names << QString::fromLocal8Bit(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+    bool watching_ = false;
+};
+
+// Every entry of a folder the dialog lists is shown with a type taken from its name, and
+// none is opened to find out: not a pipe, which would hold the window until something
+// writes to it, nor a file whose name says nothing of what it holds. The window answers
+// while the dialog shows the folder.
+TEST(FileDialogListing, ShowsEveryEntryWithATypeFromItsNameAndOpensNone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray pngSignature("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    for (const char* name : {"picture.png", "unnamed"}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngSignature);
+    }
+    const std::string pipe = folder.filePath("pipe").toStdString();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EntryReads reads(folder.path());
+    ASSERT_TRUE(reads.Watching());
+    PipeRescue rescue(pipe);
+
+    TForm window(nullptr); // whose dialog the program would use
+    TOpenDialog dialog(&window);
+    dialog.InitialDir = folder.path().toStdString();
+    const QString canonicalFolder = QFileInfo(folder.path()).canonicalFilePath();
+    QStringList listed;
+    QString pictureType, unnamedType;
+    QStringList opened;
+    bool answered = false;
+    const FileDialogShown shown([&](QFileDialog& fileDialog) {
+        auto* model = fileDialog.findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        // Connected before exec's loop runs, so before the listing can arrive.
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &fileDialog, [&, model](const QString& path) {
+            if (QFileInfo(path).canonicalFilePath() != canonicalFolder)
+                return;
+            // Queued behind whatever the listing posted: it runs only if the window answers.
+            FileDialogShown::Answer(fileDialog, [&, model] {
+                answered = true;
+                const QModelIndex root = model->index(folder.path());
+                for (int row = 0; row < model->rowCount(root); ++row)
+                    listed << model->fileName(model->index(row, 0, root));
+                pictureType = model->type(model->index(folder.filePath("picture.png")));
+                unnamedType = model->type(model->index(folder.filePath("unnamed")));
+                opened = reads.Take();
+                fileDialog.reject();
+            });
+        });
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_FALSE(rescue.Finish()) << "the listing waited on the pipe";
+    ASSERT_TRUE(answered);
+    listed.sort();
+    EXPECT_EQ(listed.join(' ').toStdString(), "picture.png pipe unnamed");
+    EXPECT_EQ(opened.join(' ').toStdString(), "") << "opened or read";
+    EXPECT_TRUE(pictureType.contains("PNG")) << pictureType.toStdString();
+    EXPECT_FALSE(unnamedType.contains("PNG")) << unnamedType.toStdString();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "PaletteEntries.h"
 
 #include "Dialogs.h"
+#include "FileDialogShown.h"
+#include "PipeRescue.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,20 +13,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -224,26 +222,13 @@ TEST_P(LoadPaletteUnreadable, TakesTheNameAndKeepsTheColours)
     Fill(image, 5);
     const std::vector<std::uint8_t> before = Bytes(image);
 
-    // Should the load block on a pipe, a writer that opens and closes it ends the wait,
-    // so that the test fails instead of hanging. Only the pipe needs it, and the case
-    // that forks must not: a child forked while another thread runs may find a lock
-    // held for good when it allocates or opens a file.
-    std::atomic<bool> done{false};
-    std::atomic<bool> rescued{false};
-    std::thread watchdog;
+    // Should the load block on a pipe, a writer ends the wait, so that the test fails
+    // instead of hanging. Only the pipe needs it, and the case that forks must not: a
+    // child forked while another thread runs may find a lock held for good when it
+    // allocates or opens a file.
+    std::optional<PipeRescue> rescue;
     if (c.kind == Unreadable::Fifo)
-        watchdog = std::thread([&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!done && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!done) {
-                const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    rescued = true;
-                    close(fd);
-                }
-            }
-        });
+        rescue.emplace(path);
     if (c.kind == Unreadable::NoPermission && geteuid() == 0) {
         const pid_t child = fork();
         ASSERT_NE(child, -1);
@@ -259,11 +244,7 @@ TEST_P(LoadPaletteUnreadable, TakesTheNameAndKeepsTheColours)
     } else {
         image.LoadPalette();
     }
-    done = true;
-    if (watchdog.joinable())
-        watchdog.join();
-
-    EXPECT_FALSE(rescued) << "the load waited for a writer";
+    EXPECT_FALSE(rescue && rescue->Finish()) << "the load waited for a writer";
     EXPECT_EQ(image.PalFileName, path);
     EXPECT_EQ(Bytes(image), before);
 }
@@ -310,33 +291,27 @@ TEST_F(LoadPaletteTest, TheRealDialogStartsInTheCurrentDirectoryAndLoadsTheChose
         QString proposed;
         QStringList filters;
     } seen;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || seen.found)
-            return;
-        seen.found = true;
-        seen.title = dialog->windowTitle();
-        seen.directory = QDir(dialog->directory()).canonicalPath();
-        seen.proposed = dialog->selectedFiles().value(0);
-        seen.filters = dialog->nameFilters();
-        dialog->selectFile(QString::fromStdString(path));
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog checks the selection first
+    bool leftOpen = false;
+    const FileDialogShown shown([&](QFileDialog& dialog) {
+        FileDialogShown::Answer(dialog, [&] {
+            seen.found = true;
+            seen.title = dialog.windowTitle();
+            seen.directory = QDir(dialog.directory()).canonicalPath();
+            seen.proposed = dialog.selectedFiles().value(0);
+            seen.filters = dialog.nameFilters();
+            dialog.selectFile(QString::fromStdString(path));
+            static_cast<QDialog&>(dialog).accept(); // QFileDialog checks the selection first
+            // A dialog that would not take the answer ends here rather than waiting for a user.
+            leftOpen = dialog.isVisible();
+            if (leftOpen)
+                dialog.reject();
+        });
     });
-    poll.start();
-    // Ends a dialog that was never answered, so that a failure cannot hang the run.
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    giveUp.start(15000);
 
     image.LoadPalette();
-    poll.stop();
 
+    EXPECT_EQ(shown.count, 1);
+    EXPECT_FALSE(leftOpen);
     ASSERT_TRUE(seen.found);
     EXPECT_EQ(seen.title, "Open Palette File");
     EXPECT_EQ(seen.directory, QDir(directory.path()).canonicalPath());
