@@ -54,7 +54,7 @@ bool ClipToPicture(TSegment& segment)
     return true;
 }
 
-void DrawTraces(RowTable rows)
+void ForEachTraceSegment(void (*draw)(const TSegment& segment, void* context), void* context)
 {
     for (int trace = 0; trace < TracesPerFrame; ++trace) {
         // Window starts fall on bit-cell boundaries, so samples 5 and 15 of every window
@@ -70,10 +70,34 @@ void DrawTraces(RowTable rows)
             const int x1 = k + 1 < WindowIntervals ? x0 + ColumnsPerInterval : PictureRightColumn;
             TSegment segment{x0, sampleRows[k], x1, sampleRows[k + 1]};
             if (ClipToPicture(segment))
-                DrawLine(rows, static_cast<std::uint32_t>(segment.x0), static_cast<std::uint32_t>(segment.y0),
-                         static_cast<std::uint32_t>(segment.x1), static_cast<std::uint32_t>(segment.y1), TraceIndex);
+                draw(segment, context);
         }
     }
+}
+
+void DrawTraces(RowTable rows)
+{
+    ForEachTraceSegment(
+        [](const TSegment& s, void* table) {
+            DrawLine(static_cast<RowTable>(table), static_cast<std::uint32_t>(s.x0), static_cast<std::uint32_t>(s.y0),
+                     static_cast<std::uint32_t>(s.x1), static_cast<std::uint32_t>(s.y1), TraceIndex);
+        },
+        rows);
+}
+
+void CountTraces(CountTable counts, std::uint32_t amount)
+{
+    struct Target {
+        CountTable counts;
+        std::uint32_t amount;
+    } target{counts, amount};
+    ForEachTraceSegment(
+        [](const TSegment& s, void* context) {
+            const auto& t = *static_cast<const Target*>(context);
+            CountLine(t.counts, static_cast<std::uint32_t>(s.x0), static_cast<std::uint32_t>(s.y0),
+                      static_cast<std::uint32_t>(s.x1), static_cast<std::uint32_t>(s.y1), t.amount);
+        },
+        &target);
 }
 
 void DrawBorderAndMarkers(RowTable rows)

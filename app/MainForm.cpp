@@ -2,12 +2,17 @@
 
 #include "ChannelModel.h"
 #include "ChannelWindow.h"
+#include "DensityDisplay.h"
 #include "Dialogs.h"
 #include "EyeFrame.h"
 #include "MainForm_dfm.h"
 #include "PictureLayout.h"
 #include "PictureMenu.h"
 #include "Raster.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 TForm1* Form1 = nullptr;
 bool StopFlag = false;
@@ -36,7 +41,7 @@ struct TLoopExit {
 
 } // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner) {}
+TForm1::TForm1(TComponent* Owner) : TForm(Owner), density_(std::make_unique<TDensityDisplay>()) {}
 
 TForm1::~TForm1() = default;
 
@@ -95,7 +100,77 @@ void TForm1::FormCreate(TObject*)
     SetChannelSettings(ChannelSettings());
 
     auto* menu = new TPictureMenu(this, xmg);
+    menu->Description = [this] {
+        return DescribeChannel(ChannelSettings()) + "; " + DescribeDisplay(display_, density_->Persistence());
+    };
     menu->Add("Channel...", "Ctrl+K", [this](TObject*) { ShowChannelWindow(); });
+    TMenuItem* display = menu->Add("Display", "", nullptr);
+    displayItems_[0] = display->Add("Phosphor", "", [this](TObject*) { SetDisplay(TDisplay::Phosphor); });
+    displayItems_[1] = display->Add("Density", "", [this](TObject*) { SetDisplay(TDisplay::Density); });
+    for (TMenuItem* item : displayItems_)
+        item->SetRadioItem(true);
+    displayItems_[0]->SetChecked(true);
+}
+
+void TForm1::SetDisplay(TDisplay display)
+{
+    displayItems_[display == TDisplay::Density]->SetChecked(true);
+    if (display == display_)
+        return;
+    display_ = display;
+    if (display == TDisplay::Density) {
+        density_->Clear();
+        return;
+    }
+    // The density's picture is no phosphor's: the fade starts from black.
+    std::fill_n(xmg->Rows[0][0], std::size_t{PictureBitmapWidth} * PictureHeight, std::uint8_t{BackgroundIndex});
+    DrawBorderAndMarkers(xmg->Rows[0]);
+    xmg->Canvas()->Draw(0, 0, xmg->Bmp[0]);
+}
+
+void TForm1::SetPersistence(std::optional<double> halfLife)
+{
+    density_->SetPersistence(halfLife);
+}
+
+void TForm1::SetFrameTime(double seconds)
+{
+    frameTime_ = seconds;
+}
+
+double TForm1::DensityClock() const
+{
+    if (frameTime_)
+        return static_cast<double>(densityFrames_) * *frameTime_;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void TForm1::DrawDensityFrame()
+{
+    CountTraces(density_->Rows(), TDensityDisplay::HitUnit);
+    ++densityFrames_;
+    const double refresh = frameTime_ ? 1.0 / 60 : xmg->RefreshInterval();
+    if (density_->FrameDrawn(DensityClock(), refresh))
+        PresentDensity();
+}
+
+void TForm1::PresentDensity()
+{
+    const RowTable rows = xmg->Rows[0];
+    density_->Render(rows, DensityClock());
+    DrawBorderAndMarkers(rows);
+    xmg->Canvas()->Draw(0, 0, xmg->Bmp[0]);
+}
+
+std::string DescribeDisplay(TDisplay display, std::optional<double> persistence)
+{
+    if (display == TDisplay::Phosphor)
+        return "phosphor display";
+    if (!persistence)
+        return "density display, persistence infinite";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", *persistence);
+    return std::string("density display, persistence ") + seconds + " s";
 }
 
 void TForm1::ShowChannelWindow()
@@ -151,8 +226,13 @@ void TForm1::Button1Click(TObject*)
     // Stop and closing the window happen inside the message processing as well.
     while (!StopFlag) {
         DrawEyeFrame();
+        if (OnFrameDrawn)
+            OnFrameDrawn(this);
         Application->ProcessMessages();
     }
+    // The density display shows every trace counted, those since its last render too.
+    if (display_ == TDisplay::Density)
+        PresentDensity();
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&)
@@ -180,6 +260,10 @@ void DrawScale()
 
 void DrawEyeFrame()
 {
+    if (Form1->Display() == TDisplay::Density) {
+        Form1->DrawDensityFrame();
+        return;
+    }
     TXImage3* picture = Form1->xmg;
     const RowTable rows = picture->Rows[0];
     DrawTraces(rows);

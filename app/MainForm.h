@@ -7,9 +7,17 @@
 #include "StdCtrls.h"
 #include "XImage3.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class ChannelWindow;
+class TDensityDisplay;
+class TMenuItem;
+
+// What the picture shows: the analogue screen's persistence, or how often traces crossed
+// each pixel.
+enum class TDisplay { Phosphor, Density };
 
 class TForm1 : public TForm {
 public:
@@ -33,6 +41,25 @@ public:
     // running loop draws on from it.
     void ApplyChannelSettings(const TChannelSettings& settings);
 
+    TDisplay Display() const { return display_; }
+    // A running loop carries on in the new display at once; the density display starts
+    // with no hits, and the phosphor from a cleared picture.
+    void SetDisplay(TDisplay display);
+    TDensityDisplay& Density() { return *density_; }
+    // The density display's half-life in seconds; empty for one that never fades.
+    void SetPersistence(std::optional<double> halfLife);
+    // Where no clock should decide the picture: time advances by seconds a frame, and
+    // the density display is rendered every refresh of a 60 Hz screen in that time.
+    void SetFrameTime(double seconds);
+
+    // Runs after every frame drawn, in either display.
+    TNotifyEvent OnFrameDrawn;
+    // One frame in the density display: its traces counted, and the picture rendered
+    // when the screen can next show it.
+    void DrawDensityFrame();
+    // Renders the density display into the picture and shows it.
+    void PresentDensity();
+
 protected:
     void DeclarePublished(TPublishedTable& published) override;
 
@@ -40,8 +67,19 @@ private:
     // Measures the waveform the frames are drawn from, for the Channel window if it is there.
     void ShowEyeFigures();
 
+    // Seconds on the clock that decays the density display.
+    double DensityClock() const;
+
     std::unique_ptr<ChannelWindow> channelWindow_;
+    TDisplay display_ = TDisplay::Phosphor;
+    std::unique_ptr<TDensityDisplay> density_;
+    TMenuItem* displayItems_[2] = {};
+    std::optional<double> frameTime_;
+    std::uint64_t densityFrames_ = 0;
 };
+
+// A description of the display for saved pictures, e.g. "density display, persistence 1 s".
+std::string DescribeDisplay(TDisplay display, std::optional<double> persistence);
 
 extern TForm1* Form1;
 

@@ -30,7 +30,7 @@ void TPictureMenu::SavePicture()
 {
     // Taken before the dialog opens: the picture as it was when the user asked for it.
     TFormImage image(form_);
-    image.SetDescription(DescribeChannel(ChannelSettings()));
+    image.SetDescription(Description ? Description() : std::string());
     const auto dialog = std::make_unique<TSaveDialog>(form_);
     dialog->Title = "Save Picture";
     dialog->Filter = "PNG images (*.png)|*.png";

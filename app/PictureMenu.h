@@ -7,6 +7,8 @@
 #include "Menus.h"
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 class TForm;
 class TXImage3;
@@ -16,6 +18,9 @@ public:
     // Owned by form, attached to picture, which shows the eye diagram.
     TPictureMenu(TForm* form, TXImage3* picture);
     static const char* ClassName() { return "TPictureMenu"; }
+
+    // What a saved picture says of how it was made.
+    std::function<std::string()> Description;
 
     // What the two items do.
     void SavePicture();

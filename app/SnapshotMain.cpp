@@ -3,6 +3,7 @@
 // as it is then shown to OUT.png. Needs no display. The options choose the channel, as
 // the Channel window does, and ask for its eye figures.
 
+#include "DensityDisplay.h"
 #include "EyeReport.h"
 #include "FormImage.h"
 #include "MainForm.h"
@@ -22,7 +23,11 @@
 namespace {
 
 constexpr const char* Usage = "usage: eyediagram-snapshot [--channel ideal|lorentzian] [--density D] [--snr DB|off] "
-                              "[--jitter PCT] [--report] FRAMES OUT.png";
+                              "[--jitter PCT] [--display phosphor|density] [--persistence SECONDS|inf] [--report] "
+                              "FRAMES OUT.png";
+
+// Headless, the density display's time is the frames': so many seconds each.
+constexpr double FrameSeconds = 1e-4;
 
 int Fail(const std::string& message, int code = 2)
 {
@@ -48,6 +53,14 @@ int Help()
                 "                              off (default)\n"
                 "  --report                    after writing the picture, print the eye figures\n"
                 "                              of the waveform drawn, one a line\n"
+                "\n"
+                "The display, as the window's picture menu sets it:\n"
+                "  --display phosphor|density  the fading persistence of an analogue screen\n"
+                "                              (default), or how often traces crossed each pixel,\n"
+                "                              on a log scale\n"
+                "  --persistence SECONDS|inf   the density's half-life, 0.1 to 10 seconds, or inf\n"
+                "                              for none (default 1); time advances by 1/10,000 s\n"
+                "                              a frame, so the same options give the same picture\n"
                 "The picture's PNG Description says how it was made.\n"
                 "\n"
                 "Exit status: 0 when the picture was written; 1 when no display could be opened\n"
@@ -73,6 +86,8 @@ bool Within(std::optional<double> value, double low, double high)
 
 struct Arguments {
     TChannelSettings settings;
+    TDisplay display = TDisplay::Phosphor;
+    std::optional<double> persistence = 1.0;
     bool report = false;
     std::vector<std::string> positional;
 };
@@ -95,7 +110,8 @@ std::optional<std::string> Read(int argc, char** argv, Arguments& arguments)
         if (const std::size_t equals = option.find('='); equals != std::string_view::npos) {
             value = option.substr(equals + 1);
             option = option.substr(0, equals);
-        } else if (option == "--channel" || option == "--density" || option == "--snr" || option == "--jitter") {
+        } else if (option == "--channel" || option == "--density" || option == "--snr" || option == "--jitter" ||
+                   option == "--display" || option == "--persistence") {
             if (i + 1 == argc)
                 return std::string(option) + " needs a value";
             value = argv[++i];
@@ -130,6 +146,21 @@ std::optional<std::string> Read(int argc, char** argv, Arguments& arguments)
                 settings.JitterPercent = *jitter;
             else
                 return "--jitter must be off, 0 or 1 to 20 (%), not \"" + value + "\"";
+        } else if (option == "--display") {
+            if (value == "phosphor")
+                arguments.display = TDisplay::Phosphor;
+            else if (value == "density")
+                arguments.display = TDisplay::Density;
+            else
+                return "--display must be phosphor or density, not \"" + value + "\"";
+        } else if (option == "--persistence") {
+            const std::optional<double> seconds = NumberOf(value);
+            if (value == "inf")
+                arguments.persistence.reset();
+            else if (Within(seconds, 0.1, 10))
+                arguments.persistence = *seconds;
+            else
+                return "--persistence must be 0.1 to 10 (seconds) or inf, not \"" + value + "\"";
         } else {
             return "unknown option " + std::string(option) + "; " + Usage;
         }
@@ -191,16 +222,19 @@ int main(int argc, char** argv)
         return Fail(std::string("start-up failed: ") + error.what(), 1);
     }
 
+    Form1->SetFrameTime(FrameSeconds);
+    Form1->SetPersistence(arguments.persistence);
+    Form1->SetDisplay(arguments.display);
     long shown = 0;
     bool saved = false;
-    // One change of the picture's canvas per frame: the frame's copy to the screen.
-    Form1->xmg->Canvas()->OnChange = [&](TObject*) {
+    Form1->OnFrameDrawn = [&](TObject*) {
         if (++shown == frames)
             Application->QueueCall([&] {
                 Form1->Button2->Click();
                 Application->QueueCall([&] {
                     TFormImage image(Form1);
-                    image.SetDescription(DescribeChannel(ChannelSettings()));
+                    image.SetDescription(DescribeChannel(ChannelSettings()) + "; " +
+                                         DescribeDisplay(Form1->Display(), Form1->Density().Persistence()));
                     saved = image.SaveToFile(outPath, why);
                     Form1->Close();
                 });

@@ -6,9 +6,12 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -66,9 +69,43 @@ bool HoldsOpaqueWords(QImage::Format format)
 } // namespace
 
 // Shows the picture: the display bitmap, or the frame waiting to be shown over it.
+//
+// A screen shows a new picture once a refresh, while frames may come many times faster,
+// and every repaint that reaches a window costs the display server a round trip. So the
+// picture asks for a repaint at most once per refresh of its screen: at once when the
+// last one is a refresh old, otherwise when it will be. Whichever frame is latest then is
+// what shows.
 class PictureWidget final : public QWidget {
 public:
-    PictureWidget() { setFocusPolicy(Qt::NoFocus); }
+    PictureWidget()
+    {
+        setFocusPolicy(Qt::NoFocus);
+        pacing_.setSingleShot(true);
+        pacing_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&pacing_, &QTimer::timeout, this, [this] { update(); });
+    }
+
+    // The time between two refreshes of the screen the picture is on.
+    std::chrono::nanoseconds RefreshInterval() const
+    {
+        const QScreen* on = screen();
+        const qreal rate = on && on->refreshRate() > 1 ? on->refreshRate() : 60.0;
+        return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / rate));
+    }
+
+    void RequestPresentation()
+    {
+        if (pacing_.isActive())
+            return; // a repaint is on its way, and it will show the latest frame
+        const auto since = Clock::now() - lastPresented_;
+        const auto interval = RefreshInterval();
+        if (since >= interval) {
+            update();
+            return;
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(interval - since);
+        pacing_.start(static_cast<int>(wait.count()));
+    }
 
     bool HasPicture() const { return display_ || framePending_; }
 
@@ -104,6 +141,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override
     {
+        lastPresented_ = Clock::now();
         if (framePending_ && PaintIntoWindow(event->region()))
             return;
         if (!HasPicture())
@@ -151,9 +189,13 @@ private:
         return true;
     }
 
+    using Clock = std::chrono::steady_clock;
+
     std::unique_ptr<QImage> display_;
     IndexedFrame frame_;
     bool framePending_ = false;
+    QTimer pacing_;
+    Clock::time_point lastPresented_{};
 };
 
 namespace {
@@ -211,5 +253,10 @@ QImage& TImage::Surface()
 
 void TImage::SurfaceChanged()
 {
-    Widget()->update();
+    Picture().RequestPresentation();
+}
+
+double TImage::RefreshInterval() const
+{
+    return std::chrono::duration<double>(Picture().RefreshInterval()).count();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The picture control: shows what its canvas draws, made on first use at the control's
-// size.
+// size, at the pace of the screen's refresh.
 //
 // A bitmap drawn over the whole picture is kept as its indices and the colours its
 // palette had then; the picture's repaint converts them straight into the window, so a
@@ -26,6 +26,10 @@ public:
     TCanvas* Canvas();
     // What the control shows, as 32-bit pixels; null until the canvas was first drawn on.
     const QImage* DisplayBitmap() const;
+    // Seconds between two refreshes of the screen the control is on (a 60 Hz screen's
+    // when the screen does not say). What is drawn on the canvas reaches the screen at
+    // most this often, the latest drawing each time.
+    double RefreshInterval() const;
 
 private:
     QImage& Surface() override;

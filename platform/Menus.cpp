@@ -3,6 +3,7 @@
 #include "Controls.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QWidget>
@@ -15,7 +16,11 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), action_(std::make
     QObject::connect(action_.get(), &QAction::triggered, [this] { Click(); });
 }
 
-TMenuItem::~TMenuItem() = default;
+TMenuItem::~TMenuItem()
+{
+    // The submenu's items go before the submenu and the group they are in.
+    DestroyComponents();
+}
 
 std::string TMenuItem::Caption() const
 {
@@ -35,6 +40,44 @@ std::string TMenuItem::ShortCut() const
 void TMenuItem::SetShortCut(const std::string& shortCut)
 {
     action_->setShortcut(QKeySequence(QString::fromStdString(shortCut), QKeySequence::PortableText));
+}
+
+bool TMenuItem::Checked() const
+{
+    return action_->isChecked();
+}
+
+void TMenuItem::SetChecked(bool checked)
+{
+    action_->setCheckable(true);
+    action_->setChecked(checked);
+}
+
+void TMenuItem::SetRadioItem(bool radio)
+{
+    auto* parent = dynamic_cast<TMenuItem*>(Owner());
+    if (!radio || !parent) {
+        action_->setActionGroup(nullptr);
+        return;
+    }
+    if (!parent->radioItems_)
+        parent->radioItems_ = std::make_unique<QActionGroup>(nullptr);
+    action_->setCheckable(true);
+    action_->setActionGroup(parent->radioItems_.get());
+}
+
+TMenuItem* TMenuItem::Add(const std::string& caption, const std::string& shortCut, TNotifyEvent onClick)
+{
+    if (!submenu_) {
+        submenu_ = std::make_unique<QMenu>();
+        action_->setMenu(submenu_.get());
+    }
+    auto* item = new TMenuItem(this);
+    item->SetCaption(caption);
+    item->SetShortCut(shortCut);
+    item->OnClick = std::move(onClick);
+    submenu_->addAction(item->Action());
+    return item;
 }
 
 void TMenuItem::Click()

@@ -10,6 +10,7 @@
 #include <string>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class TControl;
 
@@ -24,8 +25,17 @@ public:
     // In the form "Ctrl+S"; empty for none.
     std::string ShortCut() const;
     void SetShortCut(const std::string& shortCut);
+    // A check mark beside the caption.
+    bool Checked() const;
+    void SetChecked(bool checked);
+    // Of the radio items of one submenu, checking one unchecks the others; choosing one
+    // checks it.
+    void SetRadioItem(bool radio);
     // What choosing the item, or its shortcut, does.
     void Click();
+
+    // Adds an item to this item's submenu, which it then opens instead of being chosen.
+    TMenuItem* Add(const std::string& caption, const std::string& shortCut, TNotifyEvent onClick);
 
     TNotifyEvent OnClick;
 
@@ -33,6 +43,8 @@ public:
 
 private:
     std::unique_ptr<QAction> action_;
+    std::unique_ptr<QMenu> submenu_;
+    std::unique_ptr<QActionGroup> radioItems_;
 };
 
 class TPopupMenu : public TComponent {

@@ -137,7 +137,7 @@ TEST_F(PictureMenuTest, CtrlSSavesTheWindowAsTheSnapshotProgramWould)
     const QImage mine(saved);
     ASSERT_EQ(mine.size(), QSize(585, 480));
     EXPECT_EQ(Rgb(mine), Rgb(QImage(snapshot)));
-    EXPECT_EQ(mine.text("Description"), "Ideal EPR4, no noise, no jitter");
+    EXPECT_EQ(mine.text("Description"), "Ideal EPR4, no noise, no jitter; phosphor display");
     EXPECT_EQ(mine.text("Description"), QImage(snapshot).text("Description"));
 
     // The next save proposes the folder last used.
@@ -181,7 +181,8 @@ TEST_F(PictureMenuTest, TheMenuOpensFromTheMouseAndTheKeyboardAndSavesWhileRunni
     });
     Press(Form1->Button1);
 
-    EXPECT_EQ(captions, (QStringList{"Save Picture...|Ctrl+S", "Load Palette...|Ctrl+O", "Channel...|Ctrl+K"}));
+    EXPECT_EQ(captions,
+              (QStringList{"Save Picture...|Ctrl+S", "Load Palette...|Ctrl+O", "Channel...|Ctrl+K", "Display|"}));
     EXPECT_EQ(frames, 6) << "the run went on after the menu";
     ASSERT_EQ(answer.asked.size(), 1u);
     EXPECT_EQ(Rgb(QImage(saved)), Rgb(shownWhenAsked));

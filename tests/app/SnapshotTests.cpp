@@ -350,7 +350,7 @@ TEST(SnapshotChannelTest, ReportAndDescriptionFollowTheModelAndTheSameOptionsGiv
         for (const auto& [name, text] : EyeFigureTexts(MeasureEye()))
             expected += QString::fromStdString(name).toLower() + ": " + QString::fromStdString(text) + "\n";
         EXPECT_EQ(run.output, expected);
-        EXPECT_EQ(QImage(first).text("Description").toStdString(), DescribeChannel(c.settings));
+        EXPECT_EQ(QImage(first).text("Description").toStdString(), DescribeChannel(c.settings) + "; phosphor display");
         EXPECT_EQ(QImage(first), QImage(second));
     }
     SetChannelSettings(TChannelSettings{});

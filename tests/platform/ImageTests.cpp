@@ -8,6 +8,7 @@
 #include "Image.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -20,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 #include <random>
 
 namespace {
@@ -118,6 +121,7 @@ protected:
         form_.Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.Widget()));
         QApplication::processEvents();
+        picturePaints_ = std::make_unique<PaintCounter>(picture_->Widget());
     }
 
     // Showing or hiding a control posts its repaint from inside the first round.
@@ -125,6 +129,15 @@ protected:
     {
         for (int round = 0; round < 3; ++round)
             QApplication::processEvents();
+    }
+
+    // Draws and waits until the picture has painted since: what is drawn reaches the
+    // window within a refresh of the screen.
+    void DrawAndWait(const std::function<void()>& draw)
+    {
+        const int before = picturePaints_->paints;
+        draw();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picturePaints_->paints > before; }));
     }
 
     // What has reached the window, read back from the platform: the area given, in the
@@ -140,13 +153,13 @@ protected:
 
     TForm form_{nullptr};
     TImage* picture_ = nullptr;
+    std::unique_ptr<PaintCounter> picturePaints_;
 };
 
 TEST_F(PictureOnWindow, ADrawnFrameReachesTheWindowAtThePicturesPlace)
 {
     TestBitmap frame(56, 20, 1);
-    picture_->Canvas()->Draw(0, 0, frame.Bitmap());
-    QApplication::processEvents();
+    DrawAndWait([&] { picture_->Canvas()->Draw(0, 0, frame.Bitmap()); });
 
     const QImage expected = frame.DrawnOver(Blank(), {0, 0});
     EXPECT_EQ(WindowShows(), expected);
@@ -159,8 +172,7 @@ TEST_F(PictureOnWindow, ADrawnFrameReachesTheWindowAtThePicturesPlace)
 TEST_F(PictureOnWindow, AFrameDrawnFromAnOffsetShowsTheBitmapsPartThatCoversThePicture)
 {
     TestBitmap frame(60, 26, 2);
-    picture_->Canvas()->Draw(-5, -3, frame.Bitmap());
-    QApplication::processEvents();
+    DrawAndWait([&] { picture_->Canvas()->Draw(-5, -3, frame.Bitmap()); });
     const QImage expected = frame.DrawnOver(Blank(), {-5, -3});
     EXPECT_EQ(WindowShows(), expected);
     EXPECT_EQ(*picture_->DisplayBitmap(), expected);
@@ -169,8 +181,7 @@ TEST_F(PictureOnWindow, AFrameDrawnFromAnOffsetShowsTheBitmapsPartThatCoversTheP
 TEST_F(PictureOnWindow, AShownFrameKeepsTheIndicesAndColoursItWasDrawnWith)
 {
     TestBitmap frame(48, 20, 3);
-    picture_->Canvas()->Draw(0, 0, frame.Bitmap());
-    QApplication::processEvents();
+    DrawAndWait([&] { picture_->Canvas()->Draw(0, 0, frame.Bitmap()); });
     const QImage expected = frame.DrawnOver(Blank(), {0, 0});
 
     // The bitmap changes after it was drawn: new indices and a new palette.
@@ -192,8 +203,7 @@ TEST_F(PictureOnWindow, AShownFrameKeepsTheIndicesAndColoursItWasDrawnWith)
 TEST_F(PictureOnWindow, CoveredAndUncoveredThePictureRepaintsTheSame)
 {
     TestBitmap frame(48, 20, 5);
-    picture_->Canvas()->Draw(0, 0, frame.Bitmap());
-    QApplication::processEvents();
+    DrawAndWait([&] { picture_->Canvas()->Draw(0, 0, frame.Bitmap()); });
     const QImage expected = frame.DrawnOver(Blank(), {0, 0});
 
     RedCover cover(form_.Widget());
@@ -212,8 +222,7 @@ TEST_F(PictureOnWindow, OnlyThePictureRepaintsForEachFrame)
     EXPECT_FALSE(picture_->Widget()->testAttribute(Qt::WA_OpaquePaintEvent))
         << "before anything is drawn the form shows through";
     TestBitmap first(56, 20, 6);
-    picture_->Canvas()->Draw(0, 0, first.Bitmap());
-    QApplication::processEvents();
+    DrawAndWait([&] { picture_->Canvas()->Draw(0, 0, first.Bitmap()); });
     EXPECT_TRUE(picture_->Widget()->testAttribute(Qt::WA_OpaquePaintEvent));
 
     // How often the platform paints is its own affair; what the picture asks for is a
@@ -235,10 +244,11 @@ TEST_F(PictureOnWindow, OtherDrawingOnTheCanvasGoesOverTheFrame)
 {
     TestBitmap frame(48, 20, 7);
     TCanvas* canvas = picture_->Canvas();
-    canvas->Draw(0, 0, frame.Bitmap());
-    canvas->MoveTo(2, 5);
-    canvas->LineTo(12, 5);
-    QApplication::processEvents();
+    DrawAndWait([&] {
+        canvas->Draw(0, 0, frame.Bitmap());
+        canvas->MoveTo(2, 5);
+        canvas->LineTo(12, 5);
+    });
 
     QImage expected = frame.DrawnOver(Blank(), {0, 0});
     for (int x = 2; x < 12; ++x)
@@ -248,15 +258,13 @@ TEST_F(PictureOnWindow, OtherDrawingOnTheCanvasGoesOverTheFrame)
 
     // A partial bitmap goes over what is there; a whole one replaces everything.
     TestBitmap patch(8, 4, 8);
-    canvas->Draw(5, 3, patch.Bitmap());
-    QApplication::processEvents();
+    DrawAndWait([&] { canvas->Draw(5, 3, patch.Bitmap()); });
     expected = patch.DrawnOver(expected, {5, 3});
     EXPECT_EQ(*picture_->DisplayBitmap(), expected);
     EXPECT_EQ(WindowShows(), expected);
 
     TestBitmap next(48, 20, 9);
-    canvas->Draw(0, 0, next.Bitmap());
-    QApplication::processEvents();
+    DrawAndWait([&] { canvas->Draw(0, 0, next.Bitmap()); });
     EXPECT_EQ(WindowShows(), next.DrawnOver(Blank(), {0, 0}));
 }
 
@@ -267,8 +275,8 @@ TEST_F(PictureOnWindow, AGrabTheDisplayBitmapAndTheWindowAgree)
     const QImage grabbed = picture_->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage expected = frame.DrawnOver(Blank(), {0, 0});
     EXPECT_EQ(grabbed, expected);
-    QApplication::processEvents();
-    EXPECT_EQ(WindowShows(), expected);
+    // The grab paints too, so what the window shows is waited for by its content.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowShows() == expected; }));
     EXPECT_EQ(*picture_->DisplayBitmap(), expected);
 }
 
@@ -283,6 +291,36 @@ TEST_F(PictureOnWindow, APictureWiderThanItsBitmapLetsTheFormShowBeside)
     EXPECT_EQ(shown.copy(0, 0, 48, 20), frame.DrawnOver(Blank(), {0, 0}));
     EXPECT_EQ(shown.pixel(48, 0), FormColour);
     EXPECT_EQ(shown.pixel(59, 19), FormColour);
+}
+
+// Frames drawn far faster than a screen refreshes reach the window at most once a refresh,
+// and the one that shows at the end is the last drawn.
+TEST_F(PictureOnWindow, FramesFasterThanTheScreenReachItAtMostOncePerRefresh)
+{
+    const double refresh = picture_->RefreshInterval();
+    ASSERT_GT(refresh, 0.0);
+    std::vector<std::unique_ptr<TestBitmap>> frames;
+    for (unsigned seed = 40; seed < 44; ++seed)
+        frames.push_back(std::make_unique<TestBitmap>(48, 20, seed));
+
+    DrawAndWait([&] { picture_->Canvas()->Draw(0, 0, frames[0]->Bitmap()); });
+    const int before = picturePaints_->paints;
+    QElapsedTimer running;
+    running.start();
+    int drawn = 0;
+    while (running.elapsed() < 300) {
+        picture_->Canvas()->Draw(0, 0, frames[static_cast<std::size_t>(drawn++ % 4)]->Bitmap());
+        QApplication::processEvents();
+    }
+    const double seconds = running.nsecsElapsed() / 1e9;
+    const int painted = picturePaints_->paints - before;
+    EXPECT_GT(drawn, 10 * painted) << "the frames came faster than the screen";
+    EXPECT_LE(painted, static_cast<int>(seconds / refresh) + 1) << drawn << " frames in " << seconds << " s";
+    EXPECT_GE(painted, 1);
+
+    // The last frame drawn reaches the window with the next refresh, and nothing after it.
+    TestBitmap& last = *frames[static_cast<std::size_t>((drawn - 1) % 4)];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowShows() == last.DrawnOver(Blank(), {0, 0}); }));
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+// The density display: every trace adds a hit to each pixel it covers, the hits decay
+// with a half-life on the wall clock, and the picture shows them on the persistence ramp,
+// on a logarithmic scale relative to the largest count. Unlike the phosphor's fade, this
+// lets every trace count however fast the frames come, and rare paths show dim but
+// visible beside the common, bright ones.
+
+#include "RowTable.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class TDensityDisplay {
+public:
+    // What one hit adds to a count. Counts keep eight bits below a whole hit, so that the
+    // decay can take a fraction of a hit off and a lone trace fades out over a few
+    // half-lives instead of vanishing at the first step down.
+    static constexpr std::uint32_t HitUnit = 256;
+    // A render that finds a count above this halves them all; the picture stays as it was,
+    // its scale being relative to the largest count. Between two renders a count gains
+    // at most HitUnit a frame, and a render comes at least every MaxFramesBetweenRenders
+    // frames, so no count passes 2^31 + 2^24 < 2^32: the counts cannot overflow at any
+    // rate of traces, whatever the persistence.
+    static constexpr std::uint32_t HalvingThreshold = 1u << 31;
+    static constexpr std::uint32_t MaxFramesBetweenRenders = 1u << 16;
+
+    TDensityDisplay();
+
+    // The counts' half-life in seconds; empty: they never fade.
+    void SetPersistence(std::optional<double> halfLife);
+    std::optional<double> Persistence() const { return halfLife_; }
+
+    // The counts' row table, row 0 at the bottom of the picture, for CountLine.
+    CountTable Rows() { return rows_.data(); }
+    // The count of pixel (x, y), in hit units.
+    std::uint32_t Count(int x, int y) const;
+    // No hits anywhere, and the next render starts the clock.
+    void Clear();
+
+    // Notes a frame drawn; true when the picture should be rendered now: a refresh
+    // interval has passed since the last render (or none was made yet), or so many frames
+    // have that the counts must be looked at.
+    bool FrameDrawn(double now, double refreshInterval);
+    // Decays the counts by the time since the last render (none at the first) and writes
+    // the picture's indices: 0 where there is no count, else the ramp from RampFirst + 1
+    // for the smallest count up to RampLast for the largest, on a log scale.
+    void Render(RowTable picture, double now);
+
+    // The ramp index a count shows as, when the largest count is largest.
+    static int IndexFor(std::uint32_t count, std::uint32_t largest);
+
+private:
+    void Decay(double now);
+
+    std::vector<std::uint32_t> counts_;
+    std::vector<CountRow> rows_;
+    std::optional<double> halfLife_ = 1.0;
+    std::optional<double> lastRender_;
+    std::uint32_t framesSinceRender_ = 0;
+};
