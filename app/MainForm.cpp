@@ -21,6 +21,11 @@ namespace {
 
 const bool formDescriptionRegistered = RegisterFormDescription(TForm1::ClassName(), MainFormDescription);
 
+// The density display's half-lives the menu offers.
+const std::pair<const char*, std::optional<double>> PersistenceChoices[] = {
+    {"0.1 s", 0.1}, {"0.3 s", 0.3}, {"1 s", 1.0}, {"3 s", 3.0}, {"10 s", 10.0}, {"Infinite", std::nullopt},
+};
+
 struct ScaleLabel {
     const char* text;
     int x, y;
@@ -110,6 +115,13 @@ void TForm1::FormCreate(TObject*)
     for (TMenuItem* item : displayItems_)
         item->SetRadioItem(true);
     displayItems_[0]->SetChecked(true);
+    TMenuItem* persistence = display->Add("Density Persistence", "", nullptr);
+    for (const auto& [caption, halfLife] : PersistenceChoices) {
+        TMenuItem* item = persistence->Add(caption, "", [this, halfLife](TObject*) { SetPersistence(halfLife); });
+        item->SetRadioItem(true);
+        item->SetChecked(halfLife == density_->Persistence());
+        persistenceItems_.push_back(item);
+    }
 }
 
 void TForm1::SetDisplay(TDisplay display)
@@ -131,6 +143,8 @@ void TForm1::SetDisplay(TDisplay display)
 void TForm1::SetPersistence(std::optional<double> halfLife)
 {
     density_->SetPersistence(halfLife);
+    for (std::size_t i = 0; i < persistenceItems_.size(); ++i)
+        persistenceItems_[i]->SetChecked(PersistenceChoices[i].second == halfLife);
 }
 
 void TForm1::SetFrameTime(double seconds)

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class ChannelWindow;
 class TDensityDisplay;
@@ -74,6 +76,7 @@ private:
     TDisplay display_ = TDisplay::Phosphor;
     std::unique_ptr<TDensityDisplay> density_;
     TMenuItem* displayItems_[2] = {};
+    std::vector<TMenuItem*> persistenceItems_;
     std::optional<double> frameTime_;
     std::uint64_t densityFrames_ = 0;
 };

@@ -355,3 +355,33 @@ TEST(SnapshotChannelTest, ReportAndDescriptionFollowTheModelAndTheSameOptionsGiv
     }
     SetChannelSettings(TChannelSettings{});
 }
+
+// Headless, the density display's clock is the frames', so the same options draw the same
+// picture every time; its Description names the display.
+TEST(SnapshotDisplayTest, TheDensityDisplayGivesTheSamePictureEveryTimeAndSaysSo)
+{
+    QTemporaryDir dir;
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        {{"--display", "density"}, "Ideal EPR4, no noise, no jitter; density display, persistence 1 s"},
+        {{"--display=density", "--persistence", "0.3", "--snr", "20"},
+         "Ideal EPR4, SNR 20 dB, no jitter; density display, persistence 0.3 s"},
+        {{"--display", "density", "--persistence", "inf"}, "Ideal EPR4, no noise, no jitter; density display, persistence infinite"},
+    };
+    for (const auto& [options, description] : cases) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const QString first = dir.filePath("first.png");
+        const QString second = dir.filePath("second.png");
+        ASSERT_EQ(Snapshot(QStringList(options) << "500" << first).exitCode, 0);
+        ASSERT_EQ(Snapshot(QStringList(options) << "500" << second).exitCode, 0);
+        const QImage image(first);
+        EXPECT_EQ(image, QImage(second));
+        EXPECT_EQ(image.text("Description"), description);
+        EXPECT_EQ(image.pixel(PictureLeft, PictureTop) & 0xFFFFFF, 0x00FF00u) << "the border";
+    }
+    for (const QStringList& wrong : {QStringList{"--display", "oscilloscope"}, QStringList{"--persistence", "0.05"},
+                                     QStringList{"--persistence", "11"}, QStringList{"--persistence", "forever"}}) {
+        const SnapshotRun run = Snapshot(QStringList(wrong) << "1" << dir.filePath("eye.png"));
+        EXPECT_EQ(run.exitCode, 2) << wrong.join(' ').toStdString();
+        EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+    }
+}
