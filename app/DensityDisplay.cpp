@@ -1,5 +1,7 @@
 #include "DensityDisplay.h"
 
+#include "ChannelModel.h"
+#include "EyeFrame.h"
 #include "PictureLayout.h"
 
 #include <algorithm>
@@ -40,7 +42,7 @@ int StepOf(std::uint32_t count, const Thresholds& thresholds)
 } // namespace
 
 TDensityDisplay::TDensityDisplay()
-    : counts_(std::size_t{PictureWidth} * PictureHeight), rows_(PictureHeight)
+    : counts_(std::size_t{PictureWidth} * PictureHeight), rows_(PictureHeight), tracesOfWindow_(WindowCount)
 {
     for (int y = 0; y < PictureHeight; ++y)
         rows_[y] = counts_.data() + std::size_t{PictureWidth} * y;
@@ -59,8 +61,23 @@ std::uint32_t TDensityDisplay::Count(int x, int y) const
 void TDensityDisplay::Clear()
 {
     std::fill(counts_.begin(), counts_.end(), 0u);
+    std::fill(tracesOfWindow_.begin(), tracesOfWindow_.end(), 0u);
     lastRender_.reset();
     framesSinceRender_ = 0;
+}
+
+void TDensityDisplay::AddTrace(int windowStart)
+{
+    ++tracesOfWindow_[static_cast<std::size_t>((windowStart - FirstWindowStart) / SamplesPerBit)];
+}
+
+void TDensityDisplay::CountTraces()
+{
+    for (int window = 0; window < WindowCount; ++window)
+        if (std::uint32_t& traces = tracesOfWindow_[static_cast<std::size_t>(window)]; traces != 0) {
+            CountTrace(Rows(), FirstWindowStart + SamplesPerBit * window, traces * HitUnit);
+            traces = 0;
+        }
 }
 
 bool TDensityDisplay::FrameDrawn(double now, double refreshInterval)
@@ -84,7 +101,9 @@ void TDensityDisplay::Decay(double now)
 
 void TDensityDisplay::Render(RowTable picture, double now)
 {
+    // The counts there were fade; the traces noted since come in at full strength.
     Decay(now);
+    CountTraces();
     lastRender_ = now;
     framesSinceRender_ = 0;
     std::uint32_t largest = *std::max_element(counts_.begin(), counts_.end());

@@ -19,10 +19,10 @@ public:
     // half-lives instead of vanishing at the first step down.
     static constexpr std::uint32_t HitUnit = 256;
     // A render that finds a count above this halves them all; the picture stays as it was,
-    // its scale being relative to the largest count. Between two renders a count gains
-    // at most HitUnit a frame, and a render comes at least every MaxFramesBetweenRenders
-    // frames, so no count passes 2^31 + 2^24 < 2^32: the counts cannot overflow at any
-    // rate of traces, whatever the persistence.
+    // its scale being relative to the largest count. Between two renders a count gains at
+    // most HitUnit a trace, and a render comes at least every MaxFramesBetweenRenders
+    // frames of TracesPerFrame traces, so no count passes 2^31 + 2^16 * 15 * 2^8 < 2^32:
+    // the counts cannot overflow at any rate of traces, whatever the persistence.
     static constexpr std::uint32_t HalvingThreshold = 1u << 31;
     static constexpr std::uint32_t MaxFramesBetweenRenders = 1u << 16;
 
@@ -38,6 +38,14 @@ public:
     std::uint32_t Count(int x, int y) const;
     // No hits anywhere, and the next render starts the clock.
     void Clear();
+
+    // Notes a trace of the window of Wave starting at windowStart. A frame only notes its
+    // traces: their hits are counted at the next render, all the traces of one window at
+    // once, which is what makes a frame cheap whatever the rate.
+    void AddTrace(int windowStart);
+    // Counts the traces noted so far; due before Wave changes, since a window's trace is
+    // drawn from it.
+    void CountTraces();
 
     // Notes a frame drawn; true when the picture should be rendered now: a refresh
     // interval has passed since the last render (or none was made yet), or so many frames
@@ -56,6 +64,8 @@ private:
 
     std::vector<std::uint32_t> counts_;
     std::vector<CountRow> rows_;
+    // Traces noted since they were last counted, by window.
+    std::vector<std::uint32_t> tracesOfWindow_;
     std::optional<double> halfLife_ = 1.0;
     std::optional<double> lastRender_;
     std::uint32_t framesSinceRender_ = 0;

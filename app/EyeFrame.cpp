@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int TracesPerFrame = 15;
 constexpr int WindowIntervals = 20; // two bit periods of samples
 constexpr int ColumnsPerInterval = 25;
 
@@ -54,44 +53,50 @@ bool ClipToPicture(TSegment& segment)
     return true;
 }
 
-void ForEachTraceSegment(void (*draw)(const TSegment& segment, void* context), void* context)
+int NextWindowStart()
 {
-    for (int trace = 0; trace < TracesPerFrame; ++trace) {
-        // Window starts fall on bit-cell boundaries, so samples 5 and 15 of every window
-        // are the sampling instants under the markers.
-        const int start = 200 + 10 * (RandomGen.Next() % 700);
-        // Each sample ends one segment and starts the next: its row is worked out once.
-        int sampleRows[WindowIntervals + 1];
-        for (int k = 0; k <= WindowIntervals; ++k)
-            sampleRows[k] = SampleRow(Wave[start + k]);
-        for (int k = 0; k < WindowIntervals; ++k) {
-            const int x0 = ColumnsPerInterval * k;
-            // The last interval is a column short, so the trace ends on the border.
-            const int x1 = k + 1 < WindowIntervals ? x0 + ColumnsPerInterval : PictureRightColumn;
-            TSegment segment{x0, sampleRows[k], x1, sampleRows[k + 1]};
-            if (ClipToPicture(segment))
-                draw(segment, context);
-        }
+    // Window starts fall on bit-cell boundaries, so samples 5 and 15 of every window are
+    // the sampling instants under the markers.
+    return FirstWindowStart + SamplesPerBit * (RandomGen.Next() % WindowCount);
+}
+
+void ForEachSegmentOf(int start, void (*draw)(const TSegment& segment, void* context), void* context)
+{
+    // Each sample ends one segment and starts the next: its row is worked out once.
+    int sampleRows[WindowIntervals + 1];
+    for (int k = 0; k <= WindowIntervals; ++k)
+        sampleRows[k] = SampleRow(Wave[start + k]);
+    for (int k = 0; k < WindowIntervals; ++k) {
+        const int x0 = ColumnsPerInterval * k;
+        // The last interval is a column short, so the trace ends on the border.
+        const int x1 = k + 1 < WindowIntervals ? x0 + ColumnsPerInterval : PictureRightColumn;
+        TSegment segment{x0, sampleRows[k], x1, sampleRows[k + 1]};
+        if (ClipToPicture(segment))
+            draw(segment, context);
     }
 }
 
 void DrawTraces(RowTable rows)
 {
-    ForEachTraceSegment(
-        [](const TSegment& s, void* table) {
-            DrawLine(static_cast<RowTable>(table), static_cast<std::uint32_t>(s.x0), static_cast<std::uint32_t>(s.y0),
-                     static_cast<std::uint32_t>(s.x1), static_cast<std::uint32_t>(s.y1), TraceIndex);
-        },
-        rows);
+    for (int trace = 0; trace < TracesPerFrame; ++trace)
+        ForEachSegmentOf(
+            NextWindowStart(),
+            [](const TSegment& s, void* table) {
+                DrawLine(static_cast<RowTable>(table), static_cast<std::uint32_t>(s.x0),
+                         static_cast<std::uint32_t>(s.y0), static_cast<std::uint32_t>(s.x1),
+                         static_cast<std::uint32_t>(s.y1), TraceIndex);
+            },
+            rows);
 }
 
-void CountTraces(CountTable counts, std::uint32_t amount)
+void CountTrace(CountTable counts, int start, std::uint32_t amount)
 {
     struct Target {
         CountTable counts;
         std::uint32_t amount;
     } target{counts, amount};
-    ForEachTraceSegment(
+    ForEachSegmentOf(
+        start,
         [](const TSegment& s, void* context) {
             const auto& t = *static_cast<const Target*>(context);
             CountLine(t.counts, static_cast<std::uint32_t>(s.x0), static_cast<std::uint32_t>(s.y0),

@@ -161,7 +161,8 @@ double TForm1::DensityClock() const
 
 void TForm1::DrawDensityFrame()
 {
-    CountTraces(density_->Rows(), TDensityDisplay::HitUnit);
+    for (int trace = 0; trace < TracesPerFrame; ++trace)
+        density_->AddTrace(NextWindowStart());
     ++densityFrames_;
     const double refresh = frameTime_ ? 1.0 / 60 : xmg->RefreshInterval();
     if (density_->FrameDrawn(DensityClock(), refresh))
@@ -202,6 +203,8 @@ void TForm1::ShowChannelWindow()
 
 void TForm1::ApplyChannelSettings(const TChannelSettings& settings)
 {
+    // The traces noted so far are of the waveform that is about to go.
+    density_->CountTraces();
     SetChannelSettings(settings);
     // As a Run pressed while running: the loop, if one runs, draws on from the new
     // waveform. Stopped, the waveform is there for the figures, and the next Run makes
@@ -226,6 +229,7 @@ void TForm1::Button1Click(TObject*)
 {
     StopFlag = false;
     Button2->SetFocus();
+    density_->CountTraces();
     SynthWave();
     ShowEyeFigures();
     DrawScale();

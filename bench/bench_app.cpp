@@ -107,22 +107,41 @@ void BM_DrawEyeFrame(benchmark::State& state)
 }
 BENCHMARK(BM_DrawEyeFrame);
 
-// The real run loop, message processing and repaints included, in frames per second.
-void BM_RunLoop(benchmark::State& state)
+// The real run loop in a display, message processing and repaints included, in frames
+// and traces per second.
+void RunLoopIn(benchmark::State& state, TDisplay display)
 {
-    constexpr int FramesPerRun = 50;
+    // Long enough for a Run's own work (a new waveform, the scale, the density's last
+    // render) to weigh little beside its frames.
+    const int FramesPerRun = static_cast<int>(state.range(0));
     TForm1* form = MainWindow();
+    form->SetDisplay(display);
     int frames = 0;
-    form->xmg->Canvas()->OnChange = [&](TObject*) {
+    form->OnFrameDrawn = [&](TObject*) {
         if (++frames % FramesPerRun == 0)
             Application->QueueCall([form] { form->Button2->Click(); });
     };
     for (auto _ : state)
         form->Button1->Click();
-    form->xmg->Canvas()->OnChange = nullptr;
+    form->OnFrameDrawn = nullptr;
+    form->SetDisplay(TDisplay::Phosphor);
     state.SetItemsProcessed(frames);
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["traces/s"] = benchmark::Counter(15.0 * frames, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RunLoop)->Unit(benchmark::kMillisecond);
+
+void BM_RunLoop(benchmark::State& state)
+{
+    RunLoopIn(state, TDisplay::Phosphor);
+}
+BENCHMARK(BM_RunLoop)->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The same in the density display: its frames only count their traces, and the picture
+// is rendered once per refresh of the screen.
+void BM_DensityLoop(benchmark::State& state)
+{
+    RunLoopIn(state, TDisplay::Density);
+}
+BENCHMARK(BM_DensityLoop)->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace

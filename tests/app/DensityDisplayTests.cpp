@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "DensityDisplay.h"
+#include "EyeFrame.h"
 #include "PaletteEntries.h"
 #include "Raster.h"
 
@@ -141,6 +142,44 @@ TEST(DensityDecayTest, ARenderIsDueOncePerRefreshAndAfterAtMostSoManyFrames)
     for (std::uint32_t frame = 1; frame < TDensityDisplay::MaxFramesBetweenRenders; ++frame)
         ASSERT_FALSE(display.FrameDrawn(5.5, 0.5));
     EXPECT_TRUE(display.FrameDrawn(5.5, 0.5)) << "a clock that stands still cannot hold the counts up";
+}
+
+// Traces noted by window are counted all at once, and each pixel ends up with one hit for
+// every noted trace that covers it: the count drawn trace by trace, each on a picture of
+// its own, says which.
+TEST(DensityCountTest, NotedTracesAddAHitToEachPixelTheyCoverOncePerTrace)
+{
+    SetChannelSettings(TChannelSettings{}); // the response, as at start-up
+    RandomGen.Seed(1);
+    SynthWave();
+    const int windows[] = {FirstWindowStart, 2800, 2800, 3490, 7190, 2800};
+    TDensityDisplay display;
+    std::vector<std::uint32_t> expected(std::size_t{PictureWidth} * PictureHeight);
+    for (const int start : windows) {
+        display.AddTrace(start);
+        PictureRows alone;
+        ForEachSegmentOf(
+            start,
+            [](const TSegment& s, void* rows) {
+                DrawLine(static_cast<RowTable>(rows), s.x0, s.y0, s.x1, s.y1, TraceIndex);
+            },
+            alone.Rows());
+        for (int y = 0; y < PictureHeight; ++y)
+            for (int x = 0; x < PictureWidth; ++x)
+                expected[std::size_t{PictureWidth} * y + x] += alone.At(x, y) == TraceIndex ? 1 : 0;
+    }
+    EXPECT_EQ(display.Count(100, 100), 0u) << "noted, not yet counted";
+    display.CountTraces();
+    int covered = 0;
+    for (int y = 0; y < PictureHeight; ++y)
+        for (int x = 0; x < PictureWidth; ++x) {
+            ASSERT_EQ(display.Count(x, y), expected[std::size_t{PictureWidth} * y + x] * TDensityDisplay::HitUnit)
+                << x << "," << y;
+            covered += expected[std::size_t{PictureWidth} * y + x] != 0;
+        }
+    EXPECT_GT(covered, 4 * PictureWidth) << "four different traces";
+    display.CountTraces();
+    EXPECT_EQ(display.Count(0, 0), expected[0] * TDensityDisplay::HitUnit) << "counted once only";
 }
 
 class DensityWindowTest : public MainWindowTest {
