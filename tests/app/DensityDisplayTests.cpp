@@ -177,7 +177,7 @@ TEST(DensityCountTest, NotedTracesAddAHitToEachPixelTheyCoverOncePerTrace)
                 << x << "," << y;
             covered += expected[std::size_t{PictureWidth} * y + x] != 0;
         }
-    EXPECT_GT(covered, 4 * PictureWidth) << "four different traces";
+    EXPECT_GT(covered, 3 * PictureWidth) << "four different traces, crossing here and there";
     display.CountTraces();
     EXPECT_EQ(display.Count(0, 0), expected[0] * TDensityDisplay::HitUnit) << "counted once only";
 }
