@@ -35,6 +35,7 @@ void TPictureMenu::SavePicture()
     dialog->Title = "Save Picture";
     dialog->Filter = "PNG images (*.png)|*.png";
     dialog->DefaultExt = "png";
+    dialog->OnlyDefaultExt = true; // the picture is written as PNG whatever the name says
     std::error_code error;
     const std::filesystem::path folder =
         lastPictureFolder_.empty() ? std::filesystem::current_path(error) : lastPictureFolder_;

@@ -86,10 +86,31 @@ private:
     QMimeDatabase mimeTypes_;
 };
 
-QFileDialog* MakeFileDialog(QWidget* parent, bool save, const std::string& title, const std::string& directory,
-                            const std::vector<std::string>& nameFilters, const std::string& defaultSuffix)
+// A file dialog that can insist on its default suffix: a name chosen with another one gets
+// it added as the dialog is accepted, so that the question whether to replace a file is
+// asked of the name that will be written.
+class FileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    bool onlyDefaultSuffix = false;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (onlyDefaultSuffix && acceptMode() == AcceptSave && !chosen.isEmpty() && !defaultSuffix().isEmpty()) {
+            const QFileInfo name(chosen.first());
+            if (!name.isDir() && name.suffix().compare(defaultSuffix(), Qt::CaseInsensitive) != 0)
+                selectFile(chosen.first() + '.' + defaultSuffix());
+        }
+        QFileDialog::accept();
+    }
+};
+
+FileDialog* MakeFileDialog(QWidget* parent, bool save, const std::string& title, const std::string& directory,
+                           const std::vector<std::string>& nameFilters, const std::string& defaultSuffix)
 {
-    auto* dialog = new QFileDialog(parent, QString::fromStdString(title), QString::fromStdString(directory));
+    auto* dialog = new FileDialog(parent, QString::fromStdString(title), QString::fromStdString(directory));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     auto* types = new NameOnlyFileTypes;
     dialog->setIconProvider(types);
@@ -127,18 +148,27 @@ std::vector<std::string> TFileDialog::NameFilters() const
     std::vector<std::string> filters;
     const QStringList parts = QString::fromStdString(Filter).split('|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // Each pattern as written, then the same regardless of case. The first one is what
+        // a save dialog puts on a name when its filter is chosen, so it must read as a
+        // suffix: "*.png", never "*.[pP][nN][gG]".
         std::string patterns;
-        for (const QString& pattern : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+        const auto add = [&patterns](const std::string& pattern) {
             if (!patterns.empty())
                 patterns += ' ';
-            patterns += CaseFreePattern(pattern.trimmed().toStdString());
+            patterns += pattern;
+        };
+        for (const QString& written : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+            const std::string pattern = written.trimmed().toStdString();
+            add(pattern);
+            if (const std::string caseFree = CaseFreePattern(pattern); caseFree != pattern)
+                add(caseFree);
         }
         filters.push_back(parts[i].toStdString() + " (" + patterns + ")");
     }
     return filters;
 }
 
-bool TFileDialog::Show(bool save, const std::string& defaultSuffix)
+bool TFileDialog::Show(bool save, const std::string& defaultSuffix, bool onlyDefaultSuffix)
 {
     // The window of the nearest control among the owners, over which the dialog opens.
     QWidget* parent = nullptr;
@@ -151,8 +181,8 @@ bool TFileDialog::Show(bool save, const std::string& defaultSuffix)
     const QString kind = QStringList{save ? "save" : "open", QString::fromStdString(Title),
                                      QString::fromStdString(Filter), QString::fromStdString(defaultSuffix)}
                              .join('\n');
-    QFileDialog* dialog = parent ? parent->findChild<QFileDialog*>(kind, Qt::FindDirectChildrenOnly) : nullptr;
-    std::unique_ptr<QFileDialog> once;
+    auto* dialog = parent ? parent->findChild<FileDialog*>(kind, Qt::FindDirectChildrenOnly) : nullptr;
+    std::unique_ptr<FileDialog> once;
     if (!dialog) {
         dialog = MakeFileDialog(parent, save, Title, StartDirectory(), NameFilters(), defaultSuffix);
         if (parent)
@@ -160,6 +190,7 @@ bool TFileDialog::Show(bool save, const std::string& defaultSuffix)
         else
             once.reset(dialog);
     }
+    dialog->onlyDefaultSuffix = onlyDefaultSuffix;
     // Straight to the folder of a proposed name with one, as selecting it would go: a kept
     // dialog remembers each folder it passes through for its Back button.
     const QString proposed = QString::fromStdString(FileName);
@@ -190,7 +221,7 @@ bool TSaveDialog::Execute()
 {
     if (SaveAnswer())
         return SaveAnswer()(*this);
-    return Show(true, DefaultExt);
+    return Show(true, DefaultExt, OnlyDefaultExt);
 }
 
 void SetOpenDialogAnswer(TOpenDialogAnswer answer)

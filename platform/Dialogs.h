@@ -17,7 +17,8 @@ class TFileDialog : public TComponent {
 public:
     std::string Title;
     // "Shown text|pattern" pairs joined by '|', e.g. "Palette files (*.pal)|*.PAL".
-    // Patterns match regardless of case.
+    // Patterns match regardless of case; a save dialog that changes a name's suffix to the
+    // chosen filter's takes it as the pattern is written.
     std::string Filter;
     std::string FileName;
     std::string InitialDir;
@@ -31,7 +32,7 @@ protected:
     explicit TFileDialog(TComponent* AOwner);
     // Shows the dialog modally; true when a file name was confirmed, which FileName then
     // holds with its path.
-    bool Show(bool save, const std::string& defaultSuffix);
+    bool Show(bool save, const std::string& defaultSuffix, bool onlyDefaultSuffix = false);
 };
 
 class TOpenDialog : public TFileDialog {
@@ -50,6 +51,9 @@ public:
 
     // Added to a name typed without one, e.g. "png".
     std::string DefaultExt;
+    // For a file of that one format only: a name that ends in another suffix gets
+    // DefaultExt added too, before the dialog asks whether to replace a file of that name.
+    bool OnlyDefaultExt = false;
 
     bool Execute();
 };

@@ -9,6 +9,7 @@
 #include "PipeRescue.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <sys/inotify.h>
@@ -94,21 +96,29 @@ TEST(OpenDialogFilter, PatternsMatchRegardlessOfCase)
     EXPECT_EQ(filter.rfind("Palette files (*.pal) (", 0), 0u) << filter;
     EXPECT_NE(filter.find("*.[pP][aA][lL]"), std::string::npos) << filter;
 
-    // The pattern in the last parentheses, as the dialog reads it.
+    // The patterns in the last parentheses, as the dialog reads them: a name is listed
+    // when any of them matches.
     const auto open = filter.rfind('(');
-    const QString pattern = QString::fromStdString(filter.substr(open + 1, filter.size() - open - 2));
-    const QRegularExpression matcher(QRegularExpression::wildcardToRegularExpression(pattern));
+    const QStringList patterns =
+        QString::fromStdString(filter.substr(open + 1, filter.size() - open - 2)).split(' ', Qt::SkipEmptyParts);
+    EXPECT_EQ(patterns.value(0), "*.PAL") << "first the pattern as written";
+    const auto listed = [&patterns](const char* name) {
+        return std::any_of(patterns.begin(), patterns.end(), [name](const QString& pattern) {
+            return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch();
+        });
+    };
     for (const char* name : {"oscfade1.pal", "COLOR1.PAL", "Mixed.Pal"})
-        EXPECT_TRUE(matcher.match(name).hasMatch()) << name;
+        EXPECT_TRUE(listed(name)) << name;
     for (const char* name : {"color1.pa", "color1.palx", "palette.bmp"})
-        EXPECT_FALSE(matcher.match(name).hasMatch()) << name;
+        EXPECT_FALSE(listed(name)) << name;
 }
 
 TEST(OpenDialogFilter, SeveralEntriesAndPatternsEachBecomeOneFilter)
 {
     TOpenDialog dialog(nullptr);
     dialog.Filter = "Pictures|*.bmp;*.Pal|All|*";
-    EXPECT_EQ(dialog.NameFilters(), (std::vector<std::string>{"Pictures (*.[bB][mM][pP] *.[pP][aA][lL])", "All (*)"}));
+    EXPECT_EQ(dialog.NameFilters(),
+              (std::vector<std::string>{"Pictures (*.bmp *.[bB][mM][pP] *.Pal *.[pP][aA][lL])", "All (*)"}));
 }
 
 class ForcedDirectory {
@@ -172,6 +182,53 @@ TEST(SaveDialog, AsksInItsFolderAndAddsTheDefaultSuffix)
     EXPECT_TRUE(saving);
     EXPECT_EQ(proposed, folder.filePath("eye-diagram.png"));
     EXPECT_EQ(dialog.FileName, folder.filePath("mine.png").toStdString());
+}
+
+// Choosing the file type in the real dialog puts the type's ".png" on the name typed, never
+// the pattern the case-free listing uses; a name that ends in another suffix without that
+// choice gets the dialog's own added: only that format is saved.
+TEST(SaveDialog, TheFileTypeBoxKeepsTheSuffixAndAnotherSuffixGetsTheDefaultAdded)
+{
+    QTemporaryDir folder;
+    struct Case {
+        QString typed;
+        bool typeChosen;
+        QString saved;
+    };
+    const Case cases[] = {
+        {"eye-diagram.png", true, "eye-diagram.png"},
+        {"picture.jpg", true, "picture.png"},
+        {"picture.jpg", false, "picture.jpg.png"},
+        {"upper.PNG", false, "upper.PNG"},
+        {"plain", false, "plain.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        TSaveDialog dialog(nullptr);
+        dialog.Title = "Save Picture";
+        dialog.Filter = "PNG images (*.png)|*.png";
+        dialog.DefaultExt = "png";
+        dialog.OnlyDefaultExt = true;
+        dialog.FileName = folder.filePath("eye-diagram.png").toStdString();
+        bool leftOpen = false;
+        const FileDialogShown shown([&](QFileDialog& fileDialog) {
+            FileDialogShown::Answer(fileDialog, [&] {
+                if (auto* name = fileDialog.findChild<QLineEdit*>("fileNameEdit"))
+                    name->setText(c.typed);
+                // The user picks the one type there is in the "Files of type" box.
+                auto* types = fileDialog.findChild<QComboBox*>("fileTypeCombo");
+                if (types && c.typeChosen)
+                    emit types->activated(0);
+                static_cast<QDialog&>(fileDialog).accept();
+                leftOpen = fileDialog.isVisible();
+                if (leftOpen)
+                    fileDialog.reject();
+            });
+        });
+        ASSERT_TRUE(dialog.Execute());
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(dialog.FileName, folder.filePath(c.saved).toStdString());
+    }
 }
 
 // A window keeps its dialog, and the kept dialog opens each time where it is asked to, with
