@@ -1,6 +1,5 @@
 #include "PictureMenu.h"
 
-#include "ChannelModel.h"
 #include "Dialogs.h"
 #include "EyeFrame.h"
 #include "FormImage.h"
