@@ -1,5 +1,7 @@
 #include "PaletteConversion.h"
 
+#include "KernelChoice.h"
+
 #ifdef PALETTE_CONVERSION_X86_KERNELS
 #include <immintrin.h>
 #endif
@@ -142,115 +144,47 @@ bool CpuHasAvx512Vbmi()
 
 #endif // PALETTE_CONVERSION_X86_KERNELS
 
-bool Always()
-{
-    return true;
-}
-
-struct Kernel {
-    ConversionPath id;
-    const char* name;
-    RowConverter convert;
-    bool (*supported)();
-};
-
 // Indexed by ConversionPath, slowest first.
-constexpr Kernel kKernels[] = {
-    {ConversionPath::Plain, "Plain", &ConvertRowPlain, &Always},
+constexpr Kernel<ConversionPath, RowConverter> kKernels[] = {
+    {ConversionPath::Plain, "Plain", &ConvertRowPlain, &AlwaysSupported},
 #ifdef PALETTE_CONVERSION_X86_KERNELS
     {ConversionPath::Avx512Vbmi, "Avx512Vbmi", &ConvertRowAvx512Vbmi, &CpuHasAvx512Vbmi},
 #endif
 };
-
-static_assert(
-    [] {
-        for (std::size_t i = 0; i < std::size(kKernels); ++i)
-            if (kKernels[i].id != static_cast<ConversionPath>(i))
-                return false;
-        return true;
-    }(),
-    "kKernels must list the paths in the order of ConversionPath");
-
-// Whether this processor runs each path, by the order of kKernels; asked once, so that
-// a call that names its path pays no more than a load for the check.
-const std::array<bool, std::size(kKernels)>& Runs()
-{
-    static const std::array<bool, std::size(kKernels)> runs = [] {
-        std::array<bool, std::size(kKernels)> out{};
-        for (std::size_t i = 0; i < std::size(kKernels); ++i)
-            out[i] = kKernels[i].supported();
-        return out;
-    }();
-    return runs;
-}
-
-// The path's entry if this processor runs it, otherwise null.
-const Kernel* SupportedEntry(ConversionPath id)
-{
-    const auto index = static_cast<std::size_t>(id);
-    return index < std::size(kKernels) && Runs()[index] ? &kKernels[index] : nullptr;
-}
-
-const Kernel& FastestSupported()
-{
-    for (std::size_t i = std::size(kKernels); i-- > 1;)
-        if (Runs()[i])
-            return kKernels[i];
-    return kKernels[0];
-}
-
-// The path ConvertRow takes. Settled on the first call rather than during static
-// initialisation, so a conversion from another file's static initialiser still finds it.
-std::atomic<const Kernel*>& Chosen()
-{
-    static std::atomic<const Kernel*> chosen{&FastestSupported()};
-    return chosen;
-}
+using Kernels = KernelChoice<kKernels>;
 
 } // namespace
 
 const char* ConversionPathName(ConversionPath path)
 {
-    const auto index = static_cast<std::size_t>(path);
-    return index < std::size(kKernels) ? kKernels[index].name : "Unknown";
+    return Kernels::Name(path);
 }
 
 const std::vector<ConversionPath>& SupportedConversionPaths()
 {
-    static const std::vector<ConversionPath> supported = [] {
-        std::vector<ConversionPath> out;
-        for (std::size_t i = 0; i < std::size(kKernels); ++i)
-            if (Runs()[i])
-                out.push_back(kKernels[i].id);
-        return out;
-    }();
-    return supported;
+    return Kernels::Supported();
 }
 
 ConversionPath ActiveConversionPath()
 {
-    return Chosen().load(std::memory_order_relaxed)->id;
+    return Kernels::Chosen().id;
 }
 
 bool UseConversionPath(ConversionPath path)
 {
-    const Kernel* k = SupportedEntry(path);
-    if (k == nullptr)
-        return false;
-    Chosen().store(k, std::memory_order_relaxed);
-    return true;
+    return Kernels::Choose(path);
 }
 
 void ConvertRow(const ColourTable& table, const std::uint8_t* indices, std::uint32_t* pixels, int width)
 {
-    Chosen().load(std::memory_order_relaxed)->convert(table, indices, pixels, width);
+    Kernels::Chosen().function(table, indices, pixels, width);
 }
 
 void ConvertRow(ConversionPath path, const ColourTable& table, const std::uint8_t* indices, std::uint32_t* pixels,
                 int width)
 {
-    const Kernel* k = SupportedEntry(path);
+    const Kernels::Entry* k = Kernels::Find(path);
     if (k == nullptr)
         throw std::invalid_argument("ConvertRow: this processor cannot run the requested conversion path");
-    k->convert(table, indices, pixels, width);
+    k->function(table, indices, pixels, width);
 }

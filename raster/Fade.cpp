@@ -1,4 +1,5 @@
 #include "FadeKernels.h"
+#include "KernelChoice.h"
 #include "Raster.h"
 #include "RasterReference.h"
 
@@ -159,101 +160,36 @@ bool CpuHasAvx512bw()
 
 #endif // RASTER_X86_KERNELS
 
-bool Always()
-{
-    return true;
-}
-
-struct Kernel {
-    FadeKernel id;
-    const char* name;
-    FadeFunction fade;
-    bool (*supported)();
-};
-
 // Indexed by FadeKernel, slowest first.
-constexpr Kernel kKernels[] = {
-    {FadeKernel::Plain, "Plain", &raster_reference::FadeBmp, &Always},
+constexpr Kernel<FadeKernel, FadeFunction> kKernels[] = {
+    {FadeKernel::Plain, "Plain", &raster_reference::FadeBmp, &AlwaysSupported},
 #ifdef RASTER_X86_KERNELS
-    {FadeKernel::Sse2, "Sse2", &FadeRun<FadeSse2>, &Always},
+    {FadeKernel::Sse2, "Sse2", &FadeRun<FadeSse2>, &AlwaysSupported},
     {FadeKernel::Avx2, "Avx2", &FadeRun<FadeAvx2>, &CpuHasAvx2},
     {FadeKernel::Avx512bw, "Avx512bw", &FadeRun<FadeAvx512bw>, &CpuHasAvx512bw},
 #endif
 };
-
-static_assert(
-    [] {
-        for (std::size_t i = 0; i < std::size(kKernels); ++i)
-            if (kKernels[i].id != static_cast<FadeKernel>(i))
-                return false;
-        return true;
-    }(),
-    "kKernels must list the kernels in the order of FadeKernel");
-
-// Whether this CPU runs each kernel, by the order of kKernels; asked once, so that
-// a call that names its kernel pays no more than a load for the check.
-const std::array<bool, std::size(kKernels)>& Runs()
-{
-    static const std::array<bool, std::size(kKernels)> runs = [] {
-        std::array<bool, std::size(kKernels)> out{};
-        for (std::size_t i = 0; i < std::size(kKernels); ++i)
-            out[i] = kKernels[i].supported();
-        return out;
-    }();
-    return runs;
-}
-
-// The kernel's entry if this CPU runs it, otherwise null.
-const Kernel* SupportedEntry(FadeKernel id)
-{
-    const auto index = static_cast<std::size_t>(id);
-    return index < std::size(kKernels) && Runs()[index] ? &kKernels[index] : nullptr;
-}
-
-const Kernel& FastestSupported()
-{
-    for (std::size_t i = std::size(kKernels); i-- > 1;)
-        if (Runs()[i])
-            return kKernels[i];
-    return kKernels[0];
-}
-
-// The kernel FadeBmp runs while plain paths are not forced. Settled on the first call
-// rather than during static initialisation, so a fade from another file's static
-// initialiser still finds it.
-std::atomic<const Kernel*>& Chosen()
-{
-    static std::atomic<const Kernel*> chosen{&FastestSupported()};
-    return chosen;
-}
+using Kernels = KernelChoice<kKernels>;
 
 std::atomic<bool> plainPathsForced{false};
 
-const Kernel& Active()
+const Kernels::Entry& Active()
 {
     if (plainPathsForced.load(std::memory_order_relaxed))
         return kKernels[0];
-    return *Chosen().load(std::memory_order_relaxed);
+    return Kernels::Chosen();
 }
 
 } // namespace
 
 const char* FadeKernelName(FadeKernel kernel)
 {
-    const auto index = static_cast<std::size_t>(kernel);
-    return index < std::size(kKernels) ? kKernels[index].name : "Unknown";
+    return Kernels::Name(kernel);
 }
 
 const std::vector<FadeKernel>& SupportedFadeKernels()
 {
-    static const std::vector<FadeKernel> supported = [] {
-        std::vector<FadeKernel> out;
-        for (std::size_t i = 0; i < std::size(kKernels); ++i)
-            if (Runs()[i])
-                out.push_back(kKernels[i].id);
-        return out;
-    }();
-    return supported;
+    return Kernels::Supported();
 }
 
 FadeKernel ActiveFadeKernel()
@@ -263,19 +199,15 @@ FadeKernel ActiveFadeKernel()
 
 bool UseFadeKernel(FadeKernel kernel)
 {
-    const Kernel* k = SupportedEntry(kernel);
-    if (k == nullptr)
-        return false;
-    Chosen().store(k, std::memory_order_relaxed);
-    return true;
+    return Kernels::Choose(kernel);
 }
 
 void FadeBmpWith(FadeKernel kernel, RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
 {
-    const Kernel* k = SupportedEntry(kernel);
+    const Kernels::Entry* k = Kernels::Find(kernel);
     if (k == nullptr)
         throw std::invalid_argument("FadeBmpWith: this CPU cannot run the requested fade kernel");
-    k->fade(rows, rowCount, rowLength);
+    k->function(rows, rowCount, rowLength);
 }
 
 void ForcePlainPaths(bool force)
@@ -285,5 +217,5 @@ void ForcePlainPaths(bool force)
 
 void FadeBmp(RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
 {
-    Active().fade(rows, rowCount, rowLength);
+    Active().function(rows, rowCount, rowLength);
 }

@@ -67,14 +67,7 @@ protected:
     // Every pixel of the border and of the crosses as the frame draws them.
     static void ExpectBorderAndMarkersIntact()
     {
-        for (int r = 0; r < PictureHeight; ++r) {
-            ASSERT_EQ(Shown(0, r), BorderGreen) << r;
-            ASSERT_EQ(Shown(PictureRightColumn, r), BorderGreen) << r;
-        }
-        for (int x = 0; x < PictureWidth; ++x) {
-            ASSERT_EQ(Shown(x, 0), BorderGreen) << x;
-            ASSERT_EQ(Shown(x, PictureTopRow), BorderGreen) << x;
-        }
+        ExpectBorderShown();
         for (int column : {125, 375})
             for (int row : {320, 240, 160, 80}) {
                 for (int x = column - 15; x < column + 15; ++x)

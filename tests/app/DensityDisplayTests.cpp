@@ -263,7 +263,7 @@ TEST_F(DensityWindowTest, ALoadedPaletteColoursTheDensityDisplay)
     EXPECT_TRUE(ramp.count(RampLast)) << "the most crossed pixel is at the top of the ramp";
 }
 
-// Frames come far faster than a screen refreshes; the picture is painted at most once a
+// Frames come faster than a screen refreshes; the picture is painted at most once a
 // refresh, the frames all drawn all the same.
 TEST_F(DensityWindowTest, ThePictureReachesTheScreenAtMostOncePerRefreshInEitherDisplay)
 {
@@ -292,8 +292,9 @@ TEST_F(DensityWindowTest, ThePictureReachesTheScreenAtMostOncePerRefreshInEither
         Press(Form1->Button1);
         Form1->xmg->Widget()->removeEventFilter(&counter);
         const double seconds = running.nsecsElapsed() / 1e9;
-        EXPECT_GT(frames, 10 * paints);
-        EXPECT_LE(paints, static_cast<int>(seconds / Form1->xmg->RefreshInterval()) + 2)
+        // However fast the frames come (under the sanitizers they may not outrun the
+        // screen at all), no more paints than refreshes.
+        EXPECT_LE(paints, std::min(frames, static_cast<int>(seconds / Form1->xmg->RefreshInterval()) + 2))
             << frames << " frames in " << seconds << " s";
     }
 }

@@ -60,6 +60,19 @@ protected:
         Press(Form1->Button1);
     }
 
+    // Every pixel of the picture's outermost columns and rows shows the border.
+    static void ExpectBorderShown()
+    {
+        for (int r = 0; r < PictureHeight; ++r) {
+            ASSERT_EQ(Shown(0, r), BorderGreen) << r;
+            ASSERT_EQ(Shown(PictureRightColumn, r), BorderGreen) << r;
+        }
+        for (int x = 0; x < PictureWidth; ++x) {
+            ASSERT_EQ(Shown(x, 0), BorderGreen) << x;
+            ASSERT_EQ(Shown(x, PictureTopRow), BorderGreen) << x;
+        }
+    }
+
     // The colour the picture shows at column x of row r (row 0 at the bottom).
     static QRgb Shown(int x, int r) { return Form1->xmg->DisplayBitmap()->pixel(x, PictureTopRow - r) & 0xFFFFFF; }
 

@@ -55,14 +55,7 @@ TEST_F(MainWindowTest, FrameHasBorderAndMarkersWhereTheHalfOpenRuleLeavesThem)
 {
     RunOneFrame();
 
-    for (int r = 0; r < PictureHeight; ++r) {
-        ASSERT_EQ(Shown(0, r), BorderGreen) << r;
-        ASSERT_EQ(Shown(PictureRightColumn, r), BorderGreen) << r;
-    }
-    for (int x = 0; x < PictureWidth; ++x) {
-        ASSERT_EQ(Shown(x, 0), BorderGreen) << x;
-        ASSERT_EQ(Shown(x, PictureTopRow), BorderGreen) << x;
-    }
+    ExpectBorderShown();
 
     std::set<std::pair<int, int>> marker;
     for (int column : {125, 375}) {

@@ -1,3 +1,4 @@
+#include "ChannelFixture.h"
 #include "ChannelModel.h"
 
 #include <gtest/gtest.h>
@@ -39,17 +40,7 @@ std::uint64_t WaveFingerprint()
     return hash;
 }
 
-// Every test starts from the program's start-up state and leaves the default channel.
-class ChannelSettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetChannelSettings({});
-        RandomGen.Seed(1);
-        NoiseGen.Seed(NoiseGenStartupSeed);
-    }
-    void TearDown() override { SetChannelSettings({}); }
-};
+using ChannelSettingsTest = ChannelStartupTest;
 
 TEST_F(ChannelSettingsTest, EqualisedResponseMeetsTheTargetWithinTheResidual)
 {

@@ -1,3 +1,4 @@
+#include "ChannelFixture.h"
 #include "ChannelModel.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,7 @@
 
 namespace {
 
-class MeasureEyeTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetChannelSettings({});
-        RandomGen.Seed(1);
-        NoiseGen.Seed(NoiseGenStartupSeed);
-    }
-    void TearDown() override { SetChannelSettings({}); }
-};
+using MeasureEyeTest = ChannelStartupTest;
 
 TEST_F(MeasureEyeTest, IdealChannelWithoutNoiseIsWideOpen)
 {

@@ -1,3 +1,4 @@
+#include "ChannelFixture.h"
 #include "ChannelModel.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,7 @@ double Sinc(double x)
     return x == 0 ? 1.0 : std::sin(Pi * x) / (Pi * x);
 }
 
-class NoiseJitterTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetChannelSettings({});
-        RandomGen.Seed(1);
-        NoiseGen.Seed(NoiseGenStartupSeed);
-    }
-    void TearDown() override { SetChannelSettings({}); }
-};
+using NoiseJitterTest = ChannelStartupTest;
 
 // Noise alone: the noisy waveform less the noiseless one from the same transitions.
 // At the bit instants its deviation is the one asked for (at the head and through
