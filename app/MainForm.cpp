@@ -288,5 +288,8 @@ void DrawEyeFrame()
     DrawBorderAndMarkers(rows);
     // Shown before the fade, so the newest traces appear at the brightest step.
     picture->Canvas()->Draw(0, 0, picture->Bmp[0]);
-    FadeBmp(rows, PictureHeight, PictureWidth);
+    // The whole block, rows of the bitmap's full width: a run of the picture's width per
+    // row would stop 1,600 bytes short of the top, where a trace of a noisy channel can
+    // reach and would then never fade.
+    FadeBmp(rows, PictureHeight, PictureBitmapWidth);
 }

@@ -79,7 +79,6 @@ struct PatternOp : SingleRowOp {
     }
 };
 
-// The pen covers the pixel reached, its right neighbour and the two above them.
 // Counts rather than colours: 32 bits a pixel, through a table of count rows.
 struct CountOp {
     using Table = CountTable;
@@ -89,6 +88,7 @@ struct CountOp {
     void Plot(CountRow row, std::size_t x) const { row[x] += amount; }
 };
 
+// The pen covers the pixel reached, its right neighbour and the two above them.
 struct ThickOp {
     using Table = RowTable;
     struct Row {

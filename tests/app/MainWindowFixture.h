@@ -76,10 +76,6 @@ protected:
     // The colour the picture shows at column x of row r (row 0 at the bottom).
     static QRgb Shown(int x, int r) { return Form1->xmg->DisplayBitmap()->pixel(x, PictureTopRow - r) & 0xFFFFFF; }
 
-    // The fade's run is the picture's width times its height from the bottom row on, with
-    // rows a bitmap width apart: these rows it covers whole.
-    static constexpr int WholeFadedRows = PictureWidth * PictureHeight / PictureBitmapWidth;
-
     static constexpr QRgb Black = 0x000000;
     static constexpr QRgb MarkerGreen = 0x008000;
     static constexpr QRgb BorderGreen = 0x00FF00;

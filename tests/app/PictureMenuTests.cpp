@@ -269,7 +269,7 @@ TEST_F(PictureMenuTest, CtrlOLoadsAPaletteAndShowsItAtOnce)
 
     // A trace pixel of the last frame shown, and where a marker is.
     QPoint trace;
-    for (int r = 1; r < WholeFadedRows && trace.isNull(); ++r)
+    for (int r = 1; r < PictureTopRow && trace.isNull(); ++r)
         for (int x = 1; x < PictureRightColumn; ++x)
             if (Shown(x, r) == TraceCyan) {
                 trace = QPoint(x, r);

@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, TracePixelsFadeDownTheRampAndThenToBlack)
     RunOneFrame();
     TXImage3* picture = Form1->xmg;
     std::vector<std::pair<int, int>> traced;
-    for (int r = 1; r < WholeFadedRows; ++r)
+    for (int r = 1; r < PictureTopRow; ++r)
         for (int x = 1; x < PictureRightColumn; ++x)
             if (Shown(x, r) == TraceCyan)
                 traced.push_back({x, r});
@@ -98,10 +98,10 @@ TEST_F(MainWindowTest, TracePixelsFadeDownTheRampAndThenToBlack)
     for (auto [x, r] : traced)
         ASSERT_EQ(picture->Rows[0][r][x], RampLast - 1);
     for (int i = 1; i < RampSteps - 1; ++i)
-        FadeBmp(picture->Rows[0], PictureHeight, PictureWidth);
+        FadeBmp(picture->Rows[0], PictureHeight, PictureBitmapWidth);
     for (auto [x, r] : traced)
         ASSERT_EQ(picture->Rows[0][r][x], RampFirst) << "after 31 fades";
-    FadeBmp(picture->Rows[0], PictureHeight, PictureWidth);
+    FadeBmp(picture->Rows[0], PictureHeight, PictureBitmapWidth);
     for (auto [x, r] : traced)
         ASSERT_EQ(picture->Rows[0][r][x], 0) << "after 32 fades";
 }
@@ -370,4 +370,25 @@ TEST(ProgramTest, AFailedStartUpIsShownUntilReadAndEndsWithExitCodeOne)
     EXPECT_TRUE(shown.contains("NoSuchProperty")) << shown.toStdString();
     EXPECT_EQ(errors.rfind("eyediagram: Property Form1.NoSuchProperty does not exist", 0), 0u) << errors;
     EXPECT_EQ(Application, nullptr);
+}
+
+// A trace that reaches the rows just under the top border (a noisy channel's can) fades out
+// there as anywhere else.
+TEST_F(MainWindowTest, ATracePixelUnderTheTopBorderFadesOutToo)
+{
+    RunOneFrame();
+    TXImage3* picture = Form1->xmg;
+    const int x = 416 + 40; // where a run of the picture's width per row would stop short
+    for (const int r : {PictureTopRow - 3, PictureTopRow - 1})
+        picture->Rows[0][r][x] = TraceIndex;
+    int frames = 0;
+    OnEachFrame([&](int frame) {
+        frames = frame;
+        if (frame == RampSteps + 1)
+            Application->QueueCall([] { Press(Form1->Button2); });
+    });
+    Press(Form1->Button1);
+    ASSERT_EQ(frames, RampSteps + 1);
+    for (const int r : {PictureTopRow - 3, PictureTopRow - 1})
+        EXPECT_EQ(picture->Rows[0][r][x], BackgroundIndex) << "row " << r;
 }
