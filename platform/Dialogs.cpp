@@ -112,10 +112,10 @@ FileDialog* MakeFileDialog(QWidget* parent, bool save, const std::string& title,
 {
     auto* dialog = new FileDialog(parent, QString::fromStdString(title), QString::fromStdString(directory));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    auto* types = new NameOnlyFileTypes;
+    // One for every dialog, for as long as the program runs: the file model's listing
+    // thread may still ask it while a dialog is being taken down.
+    static NameOnlyFileTypes* const types = new NameOnlyFileTypes;
     dialog->setIconProvider(types);
-    // Sent once the dialog's children, its file model among them, are gone.
-    QObject::connect(dialog, &QObject::destroyed, [types] { delete types; });
     // The list shows each filter's own text; the patterns behind it are the layer's.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

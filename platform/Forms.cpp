@@ -107,9 +107,16 @@ struct StartupMessages {
 
     static void Handle(QtMsgType type, const QMessageLogContext&, const QString& message)
     {
-        if (type == QtFatalMsg && starting)
-            starting->OnDisplayFailure ? starting->OnDisplayFailure("cannot open " + DisplayDescription())
-                                       : std::abort();
+        if (type == QtFatalMsg && starting) {
+            // Qt's first word on it says why, "could not connect to display :99" or a
+            // plugin that would not load; its fatal message only lists plugins.
+            const QString why = (held.empty() ? message : held.front().second).section('\n', 0, 0).trimmed();
+            const std::string reason =
+                "cannot open " + DisplayDescription() + (why.isEmpty() ? "" : ": " + why.toStdString());
+            if (starting->OnDisplayFailure)
+                starting->OnDisplayFailure(reason);
+            std::abort();
+        }
         held.emplace_back(type, message);
     }
 

@@ -96,7 +96,7 @@ public:
     // program sets it before Initialize.
     std::string ProgramName;
     // Called with the reason when no display can be opened, for example `cannot open
-    // the X display ":99" (DISPLAY)`. It must end the program: the display's start-up
+    // the X display ":99" (DISPLAY): could not connect to display :99`. It must end the program: the display's start-up
     // cannot go on from there. Without one, or if it returns, the program aborts.
     std::function<void(const std::string& reason)> OnDisplayFailure;
 
@@ -140,11 +140,12 @@ public:
 private:
     [[noreturn]] void FailForDisplay(const std::string& reason);
 
-    std::unique_ptr<QApplication> qtApplication_;
-    // What the display is told the program is called, alive as long as the display is.
+    // What the display is told the program is called: declared before the application,
+    // so that they outlive it, as Qt asks of its arguments.
     std::string qtProgramName_;
     std::vector<char*> qtArguments_;
     int qtArgumentCount_ = 1;
+    std::unique_ptr<QApplication> qtApplication_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     std::string lastException_;

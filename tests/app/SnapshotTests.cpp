@@ -196,7 +196,8 @@ TEST(DisplayTest, AnUnreachableDisplayIsNamedInOneLineAndEndsWithExitCodeOne)
     // The window names itself as it was started, here by its path in the build.
     const std::string underXvfb = std::string("xvfb-run -a ") + WINDOW_PROGRAM;
     const std::vector<Case> cases = {
-        {window, {{"DISPLAY", ":99"}}, "X display \":99\"", underXvfb.c_str()},
+        // Qt's own reason comes along.
+        {window, {{"DISPLAY", ":99"}}, "X display \":99\" (DISPLAY): could not connect to display :99", underXvfb.c_str()},
         {window, {{"QT_QPA_PLATFORM", "no-such-platform"}}, "\"no-such-platform\"", underXvfb.c_str()},
         {window, {{"WAYLAND_DISPLAY", "no-compositor-here"}}, "\"no-compositor-here\"", underXvfb.c_str()},
         {window, {}, "no display to open a window on", underXvfb.c_str()},
