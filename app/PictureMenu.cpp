@@ -103,14 +103,12 @@ void TPictureMenu::LoadPictureColours()
         if (!shipped.empty())
             picture_->PalFileName = (shipped / std::filesystem::path(picture_->PalFileName).filename()).string();
     }
-    const std::string proposed = picture_->PalFileName;
     std::uint8_t before[sizeof picture_->Palette];
     std::copy(std::begin(picture_->Palette), std::end(picture_->Palette), before);
-    picture_->LoadPalette();
-    const bool sameColours = std::equal(std::begin(picture_->Palette), std::end(picture_->Palette), before);
-    if (picture_->PalFileName == proposed && sameColours)
-        return; // cancelled, or the same colours again
+    if (!picture_->LoadPalette())
+        return; // cancelled
     paletteChosen_ = true;
+    const bool sameColours = std::equal(std::begin(picture_->Palette), std::end(picture_->Palette), before);
 
     // Anything but a whole palette file leaves the colours as they were and says why: a
     // few bytes would otherwise turn the background white, a large file paint at random.

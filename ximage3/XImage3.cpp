@@ -135,14 +135,14 @@ void TXImage3::SetFontAngle(TCanvas* canvas, std::int32_t angle)
     canvas->Font()->SetHandle(CreateFontIndirectA(&logFont));
 }
 
-void TXImage3::LoadPalette()
+bool TXImage3::LoadPalette()
 {
     const std::unique_ptr<TOpenDialog> dialog = std::make_unique<TOpenDialog>(this);
     dialog->Title = "Open Palette File";
     dialog->Filter = "Palette files (*.pal)|*.PAL";
     dialog->FileName = PalFileName.empty() ? "color1.pal" : PalFileName;
     if (!dialog->Execute())
-        return;
+        return false;
     PalFileName = dialog->FileName;
 
     // Only a regular file is read: a directory has no bytes, and a pipe or a device
@@ -150,7 +150,7 @@ void TXImage3::LoadPalette()
     // looked at, so that a name swapped for a pipe after the choice cannot block either.
     const int fd = open(PalFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return;
+        return true;
     struct stat status {};
     std::uint8_t bytes[PaletteFileSize];
     std::size_t count = 0;
@@ -167,6 +167,7 @@ void TXImage3::LoadPalette()
     }
     close(fd);
     std::copy_n(bytes, count, Palette);
+    return true;
 }
 
 void Register()

@@ -27,8 +27,9 @@ public:
     void AssignPalette(std::int32_t index);
     // Rotates the canvas font by angle, in tenths of a degree counter-clockwise.
     void SetFontAngle(TCanvas* canvas, std::int32_t angle);
-    // Lets the user pick a palette file and reads its first 1024 bytes into Palette.
-    void LoadPalette();
+    // Lets the user pick a palette file and reads its first 1024 bytes into Palette. True
+    // when a file was chosen, whether or not it could be read; false when cancelled.
+    bool LoadPalette();
 
     std::int32_t BmpCount = 0;
     std::string PalFileName;

@@ -330,14 +330,18 @@ TEST_F(PictureMenuTest, AnythingButAWholePaletteFileChangesNoColourAndSaysWhy)
         std::string path;
         std::string message;
     };
+    const std::string ten = write("ten.pal", 10, '\xff');
     const Case cases[] = {
-        {write("ten.pal", 10, '\xff'), " holds 10 bytes; a palette file holds 1,024."},
+        {ten, " holds 10 bytes; a palette file holds 1,024."},
         {write("random.pal", 2000, '\x5a'), " holds 2,000 bytes; a palette file holds 1,024."},
         {write("empty.pal", 0, 0), " holds 0 bytes; a palette file holds 1,024."},
         {write("one.pal", 1, '\x01'), " holds 1 byte; a palette file holds 1,024."},
         {sparse, " holds 1,073,741,824 bytes; a palette file holds 1,024."},
         {pathOf("missing.pal"), " cannot be opened: No such file or directory"},
         {pathOf("pipe.pal"), " is not a file; a palette file holds 1,024 bytes."},
+        // Chosen again, the same file is refused again, with its reason.
+        {pathOf("missing.pal"), " cannot be opened: No such file or directory"},
+        {ten, " holds 10 bytes; a palette file holds 1,024."},
     };
     const QImage shown = Form1->xmg->DisplayBitmap()->copy();
     const std::vector<std::uint8_t> palette(std::begin(Form1->xmg->Palette), std::end(Form1->xmg->Palette));

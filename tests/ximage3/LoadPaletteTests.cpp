@@ -117,7 +117,7 @@ TEST_F(LoadPaletteTest, CancelChangesNeitherNameNorPalette)
         return false;
     });
 
-    image.LoadPalette();
+    EXPECT_FALSE(image.LoadPalette());
     EXPECT_EQ(image.PalFileName, "oscfade1.pal");
     EXPECT_EQ(Bytes(image), before);
 }
@@ -242,7 +242,7 @@ TEST_P(LoadPaletteUnreadable, TakesTheNameAndKeepsTheColours)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged load changed colours";
         image.PalFileName = path;
     } else {
-        image.LoadPalette();
+        EXPECT_TRUE(image.LoadPalette()) << "a file was chosen, though it could not be read";
     }
     EXPECT_FALSE(rescue && rescue->Finish()) << "the load waited for a writer";
     EXPECT_EQ(image.PalFileName, path);
