@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -50,6 +51,8 @@ TDensityDisplay::TDensityDisplay()
 
 void TDensityDisplay::SetPersistence(std::optional<double> halfLife)
 {
+    if (halfLife && !(*halfLife > 0 && std::isfinite(*halfLife)))
+        throw std::invalid_argument("a half-life is a number of seconds above 0");
     halfLife_ = halfLife;
 }
 

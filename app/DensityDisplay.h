@@ -28,7 +28,7 @@ public:
 
     TDensityDisplay();
 
-    // The counts' half-life in seconds; empty: they never fade.
+    // The counts' half-life in seconds, above 0; empty: they never fade.
     void SetPersistence(std::optional<double> halfLife);
     std::optional<double> Persistence() const { return halfLife_; }
 

@@ -105,9 +105,7 @@ void TForm1::FormCreate(TObject*)
     SetChannelSettings(ChannelSettings());
 
     auto* menu = new TPictureMenu(this, xmg);
-    menu->Description = [this] {
-        return DescribeChannel(ChannelSettings()) + "; " + DescribeDisplay(display_, density_->Persistence());
-    };
+    menu->Description = [this] { return PictureDescription(); };
     menu->Add("Channel...", "Ctrl+K", [this](TObject*) { ShowChannelWindow(); });
     TMenuItem* display = menu->Add("Display", "", nullptr);
     displayItems_[0] = display->Add("Phosphor", "", [this](TObject*) { SetDisplay(TDisplay::Phosphor); });
@@ -131,7 +129,9 @@ void TForm1::SetDisplay(TDisplay display)
         return;
     display_ = display;
     if (display == TDisplay::Density) {
+        // No hits yet, shown at once: running or stopped, the picture is the density's.
         density_->Clear();
+        PresentDensity();
         return;
     }
     // The density's picture is no phosphor's: the fade starts from black.
@@ -175,6 +175,11 @@ void TForm1::PresentDensity()
     density_->Render(rows, DensityClock());
     DrawBorderAndMarkers(rows);
     xmg->Canvas()->Draw(0, 0, xmg->Bmp[0]);
+}
+
+std::string TForm1::PictureDescription() const
+{
+    return DescribeChannel(ChannelSettings()) + "; " + DescribeDisplay(display_, density_->Persistence());
 }
 
 std::string DescribeDisplay(TDisplay display, std::optional<double> persistence)

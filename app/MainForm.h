@@ -61,6 +61,8 @@ public:
     void DrawDensityFrame();
     // Renders the density display into the picture and shows it.
     void PresentDensity();
+    // How the picture is made, for the pictures saved of it: channel, then display.
+    std::string PictureDescription() const;
 
 protected:
     void DeclarePublished(TPublishedTable& published) override;

@@ -3,7 +3,6 @@
 // as it is then shown to OUT.png. Needs no display. The options choose the channel, as
 // the Channel window does, and ask for its eye figures.
 
-#include "DensityDisplay.h"
 #include "EyeReport.h"
 #include "FormImage.h"
 #include "MainForm.h"
@@ -48,7 +47,8 @@ int Help()
                 "  --density D                 the Lorentzian's PW50/T, 1.0 to 3.5 in steps of\n"
                 "                              0.1 (default 2.5)\n"
                 "  --snr DB|off                Gaussian noise, 10 to 40 dB (default off)\n"
-                "  --jitter PCT                transitions written late by a Gaussian amount,\n"
+                "  --jitter PCT                transitions written late or early by a Gaussian\n"
+                "                              amount,\n"
                 "                              its deviation 1 to 20 %% of a bit period, or 0 or\n"
                 "                              off (default)\n"
                 "  --report                    after writing the picture, print the eye figures\n"
@@ -105,6 +105,8 @@ std::optional<std::string> Read(int argc, char** argv, Arguments& arguments)
             arguments.report = true;
             continue;
         }
+        if (option.substr(0, 9) == "--report=")
+            return std::string("--report takes no value");
         // "--name value" or "--name=value".
         std::string value;
         if (const std::size_t equals = option.find('='); equals != std::string_view::npos) {
@@ -233,8 +235,7 @@ int main(int argc, char** argv)
                 Form1->Button2->Click();
                 Application->QueueCall([&] {
                     TFormImage image(Form1);
-                    image.SetDescription(DescribeChannel(ChannelSettings()) + "; " +
-                                         DescribeDisplay(Form1->Display(), Form1->Density().Persistence()));
+                    image.SetDescription(Form1->PictureDescription());
                     saved = image.SaveToFile(outPath, why);
                     Form1->Close();
                 });

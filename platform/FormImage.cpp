@@ -91,7 +91,10 @@ int OpenSpecial(const std::string& path, std::string& error)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        error = errno == ENXIO ? std::string("nothing is reading from it") : std::strerror(errno);
+        const int why = errno;
+        struct stat status {};
+        const bool pipe = stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+        error = why == ENXIO && pipe ? std::string("nothing is reading from it") : std::strerror(why);
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -1,8 +1,8 @@
 #pragma once
 
 // A pop-up menu for a control: its right click, and the Menu key (or Shift+F10) anywhere
-// in the control's window, open it. Each item's shortcut works anywhere in that window,
-// menu open or not.
+// in the control's window, open it. The shortcut of each item of the menu itself works
+// anywhere in that window, menu open or not; those of a submenu's items only while it is open.
 
 #include "Classes.h"
 

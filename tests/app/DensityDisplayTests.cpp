@@ -130,6 +130,16 @@ TEST(DensityDecayTest, AnInfinitePersistenceNeverFadesAndHalvingKeepsThePicture)
     EXPECT_LE(std::abs(big.At(5, 5) - unhalved), 1) << "halved, a count keeps its place on the ramp";
 }
 
+TEST(DensityDecayTest, AHalfLifeIsAPositiveNumberOfSeconds)
+{
+    TDensityDisplay display;
+    for (const double wrong : {0.0, -1.0, std::nan(""), double(INFINITY)})
+        EXPECT_THROW(display.SetPersistence(wrong), std::invalid_argument) << wrong;
+    EXPECT_EQ(display.Persistence(), 1.0) << "unchanged";
+    display.SetPersistence(std::nullopt);
+    EXPECT_FALSE(display.Persistence().has_value());
+}
+
 TEST(DensityDecayTest, ARenderIsDueOncePerRefreshAndAfterAtMostSoManyFrames)
 {
     TDensityDisplay display;
@@ -297,6 +307,56 @@ TEST_F(DensityWindowTest, ThePictureReachesTheScreenAtMostOncePerRefreshInEither
         EXPECT_LE(paints, std::min(frames, static_cast<int>(seconds / Form1->xmg->RefreshInterval()) + 2))
             << frames << " frames in " << seconds << " s";
     }
+}
+
+// The persistence is the density's memory: after a waveform has given way to another for
+// twenty half-lives of 0.1 s, its paths are gone, while with no fading they stay beside
+// the new ones. Time is the frames', 1/10,000 s each, as in the snapshot program.
+TEST_F(DensityWindowTest, APastWaveformFadesWithItsHalfLifeAndStaysWithoutOne)
+{
+    TChannelSettings lorentzian;
+    lorentzian.Channel = TChannelKind::Lorentzian;
+    lorentzian.Density = MaxDensity;
+    const auto litAfterASwitchOfWaveform = [&](std::optional<double> persistence) {
+        RandomGen.Seed(1);
+        NoiseGen.Seed(NoiseGenStartupSeed);
+        SetChannelSettings(TChannelSettings{});
+        Form1->SetFrameTime(1e-4);
+        Form1->SetPersistence(persistence);
+        Form1->SetDisplay(TDisplay::Phosphor);
+        Form1->SetDisplay(TDisplay::Density);
+        int frames = 0;
+        Form1->OnFrameDrawn = [&](TObject*) {
+            ++frames;
+            if (frames == 2000)
+                Application->QueueCall([&] { Form1->ApplyChannelSettings(lorentzian); });
+            if (frames == 22000)
+                StopFlag = true;
+        };
+        Press(Form1->Button1);
+        std::set<std::pair<int, int>> lit;
+        for (int r = 1; r < PictureTopRow; ++r)
+            for (int x = 1; x < PictureRightColumn; ++x)
+                if (Form1->xmg->Rows[0][r][x] >= RampFirst)
+                    lit.insert({x, r});
+        return lit;
+    };
+    const auto fading = litAfterASwitchOfWaveform(0.1);
+    const auto keeping = litAfterASwitchOfWaveform(std::nullopt);
+    EXPECT_TRUE(std::includes(keeping.begin(), keeping.end(), fading.begin(), fading.end()));
+    EXPECT_GT(keeping.size(), fading.size() + 2000) << "the ideal channel's paths beside the Lorentzian's";
+}
+
+// Chosen while stopped, the density display shows at once: nothing counted yet, so black
+// under the border and the crosses.
+TEST_F(DensityWindowTest, ChosenWhileStoppedTheDensityDisplayShowsAtOnce)
+{
+    RunOneFrame();
+    Form1->SetDisplay(TDisplay::Density);
+    ExpectBorderShown();
+    for (int r = 1; r < PictureTopRow; ++r)
+        for (int x = 1; x < PictureRightColumn; ++x)
+            ASSERT_TRUE(Shown(x, r) == Black || Shown(x, r) == MarkerGreen) << x << "," << r;
 }
 
 } // namespace
