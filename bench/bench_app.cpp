@@ -136,12 +136,13 @@ void BM_RunLoop(benchmark::State& state)
 }
 BENCHMARK(BM_RunLoop)->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// The same in the density display: its frames only count their traces, and the picture
-// is rendered once per refresh of the screen.
+// The same in the density display: its frames only note their traces, which are counted
+// and rendered once per refresh of the screen. Runs of 2000 frames, so that a Run's own
+// work (a new waveform, the render at its end) weighs as little as in a long run.
 void BM_DensityLoop(benchmark::State& state)
 {
     RunLoopIn(state, TDisplay::Density);
 }
-BENCHMARK(BM_DensityLoop)->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DensityLoop)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
