@@ -47,7 +47,6 @@ public:
     // A running loop carries on in the new display at once; the density display starts
     // with no hits, and the phosphor from a cleared picture.
     void SetDisplay(TDisplay display);
-    TDensityDisplay& Density() { return *density_; }
     // The density display's half-life in seconds; empty for one that never fades.
     void SetPersistence(std::optional<double> halfLife);
     // Where no clock should decide the picture: time advances by seconds a frame, and
