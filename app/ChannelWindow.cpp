@@ -23,15 +23,15 @@ constexpr int JitterOff = 0;
 
 } // namespace
 
-ChannelWindow::ChannelWindow(QWidget* mainWindow)
+TChannelWindow::TChannelWindow(QWidget* mainWindow)
     : QDialog(mainWindow), mainWindow_(mainWindow), channel_(new QComboBox), density_(new QDoubleSpinBox),
       snr_(new QSpinBox), jitter_(new QSpinBox), ideal_(new QPushButton("&Ideal Channel"))
 {
     setWindowTitle("Channel");
     setModal(false);
 
-    channel_->addItem("Ideal EPR4");
-    channel_->addItem("Lorentzian, equalised to EPR4");
+    for (const TChannelKindRow& kind : ChannelKinds())
+        channel_->addItem(kind.Caption);
     density_->setRange(MinDensity, MaxDensity);
     density_->setSingleStep(0.1);
     density_->setDecimals(1);
@@ -68,7 +68,7 @@ ChannelWindow::ChannelWindow(QWidget* mainWindow)
     layout->addLayout(measured);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    ShowSettings(ChannelSettings());
+    ShowSettings(TChannelSettings{});
 
     connect(channel_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     connect(density_, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
@@ -80,10 +80,10 @@ ChannelWindow::ChannelWindow(QWidget* mainWindow)
     });
 }
 
-TChannelSettings ChannelWindow::Settings() const
+TChannelSettings TChannelWindow::Settings() const
 {
     TChannelSettings settings;
-    settings.Channel = channel_->currentIndex() == 1 ? TChannelKind::Lorentzian : TChannelKind::IdealEpr4;
+    settings.Channel = SelectedKind().Kind;
     // The box's own rounding to one decimal, so that 2.5 is 2.5 and not 2.4999.
     settings.Density = std::round(density_->value() * 10) / 10;
     if (snr_->value() != SnrOff)
@@ -92,25 +92,28 @@ TChannelSettings ChannelWindow::Settings() const
     return settings;
 }
 
-void ChannelWindow::ShowSettings(const TChannelSettings& settings)
+void TChannelWindow::ShowSettings(const TChannelSettings& settings)
 {
     showing_ = true;
-    channel_->setCurrentIndex(settings.Channel == TChannelKind::Lorentzian ? 1 : 0);
+    const auto kinds = ChannelKinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        if (kinds[i].Kind == settings.Channel)
+            channel_->setCurrentIndex(static_cast<int>(i));
     density_->setValue(settings.Density);
-    density_->setEnabled(settings.Channel == TChannelKind::Lorentzian);
+    density_->setEnabled(SelectedKind().UsesDensity);
     snr_->setValue(settings.SnrDb ? static_cast<int>(std::lround(*settings.SnrDb)) : SnrOff);
     jitter_->setValue(static_cast<int>(std::lround(settings.JitterPercent)));
     showing_ = false;
 }
 
-void ChannelWindow::ShowFigures(const TEyeFigures& figures)
+void TChannelWindow::ShowFigures(const TEyeFigures& figures)
 {
     const auto texts = EyeFigureTexts(figures);
     for (std::size_t i = 0; i < texts.size() && i < figures_.size(); ++i)
         figures_[i]->setText(QString::fromStdString(texts[i].second));
 }
 
-void ChannelWindow::Open()
+void TChannelWindow::Open()
 {
     if (!isVisible()) {
         adjustSize();
@@ -130,11 +133,16 @@ void ChannelWindow::Open()
     activateWindow();
 }
 
-void ChannelWindow::Changed()
+const TChannelKindRow& TChannelWindow::SelectedKind() const
+{
+    return ChannelKinds()[static_cast<std::size_t>(std::max(0, channel_->currentIndex()))];
+}
+
+void TChannelWindow::Changed()
 {
     if (showing_)
         return;
-    density_->setEnabled(channel_->currentIndex() == 1);
+    density_->setEnabled(SelectedKind().UsesDensity);
     if (OnSettingsChanged)
         OnSettingsChanged(Settings());
 }

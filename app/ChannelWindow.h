@@ -4,11 +4,13 @@
 // puts them back to the ideal channel, and the eye figures measured on the waveform the
 // frames are drawn from. It does not wait: the animation runs on while it is open.
 
-#include "ChannelModel.h"
+#include "ChannelSettings.h"
+#include "EyeMeasurement.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -16,9 +18,9 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
-class ChannelWindow final : public QDialog {
+class TChannelWindow final : public QDialog {
 public:
-    explicit ChannelWindow(QWidget* mainWindow);
+    explicit TChannelWindow(QWidget* mainWindow);
 
     // Told every change the user makes, with all three settings.
     std::function<void(const TChannelSettings&)> OnSettingsChanged;
@@ -33,6 +35,7 @@ public:
     TChannelSettings Settings() const;
 
 private:
+    const TChannelKindRow& SelectedKind() const;
     void Changed();
 
     QWidget* mainWindow_;

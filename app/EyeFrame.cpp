@@ -1,9 +1,11 @@
 #include "EyeFrame.h"
 
-#include "ChannelModel.h"
+#include "CurrentChannel.h"
 #include "PictureLayout.h"
 #include "Raster.h"
+#include "SampleRow.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -12,18 +14,32 @@ namespace {
 constexpr int WindowIntervals = 20; // two bit periods of samples
 constexpr int ColumnsPerInterval = 25;
 
-struct Stroke {
+struct TStroke {
     std::uint32_t x0, y0, x1, y1;
 };
 
-// Crosses at the two bit-rate sampling instants (columns 125 and 375) on the values
-// halfway between the five ideal levels; each pair of strokes is one cross.
-constexpr Stroke MarkerStrokes[] = {
-    {125, 335, 125, 305}, {110, 320, 140, 320}, {125, 255, 125, 225}, {110, 240, 140, 240},
-    {125, 175, 125, 145}, {110, 160, 140, 160}, {125, 65, 125, 95},   {110, 80, 140, 80},
-    {375, 335, 375, 305}, {360, 320, 390, 320}, {375, 255, 375, 225}, {360, 240, 390, 240},
-    {375, 175, 375, 145}, {360, 160, 390, 160}, {375, 65, 375, 95},   {360, 80, 390, 80},
-};
+// The detector's thresholds, halfway between the five ideal levels: a cross marks each
+// at both sampling instants.
+constexpr double Thresholds[] = {1.5, 0.5, -0.5, -1.5};
+constexpr int CrossArm = 15;
+
+// Each cross is an upright stroke and then a level one, column by column, the thresholds
+// from the top. The uprights are drawn downwards but for the lowest, drawn upwards, so
+// that (lines leaving out their end point) it covers rows 65 to 94 where the others cover
+// y - 14 to y + 15; the window has always drawn it so.
+constexpr std::array<TStroke, 16> MarkerStrokes = [] {
+    std::array<TStroke, 16> strokes{};
+    std::size_t n = 0;
+    for (const int column : SamplingColumns)
+        for (const double threshold : Thresholds) {
+            const auto x = static_cast<std::uint32_t>(column);
+            const auto y = static_cast<std::uint32_t>(RowOf(threshold));
+            const bool upwards = threshold == Thresholds[std::size(Thresholds) - 1];
+            strokes[n++] = upwards ? TStroke{x, y - CrossArm, x, y + CrossArm} : TStroke{x, y + CrossArm, x, y - CrossArm};
+            strokes[n++] = TStroke{x - CrossArm, y, x + CrossArm, y};
+        }
+    return strokes;
+}();
 
 } // namespace
 
@@ -108,6 +124,6 @@ void CountTrace(CountTable counts, int start, std::uint32_t amount)
 void DrawBorderAndMarkers(RowTable rows)
 {
     DrawFrame(rows, 0, 0, PictureRightColumn, PictureTopRow, BorderIndex);
-    for (const Stroke& stroke : MarkerStrokes)
+    for (const TStroke& stroke : MarkerStrokes)
         DrawLine(rows, stroke.x0, stroke.y0, stroke.x1, stroke.y1, MarkerIndex);
 }

@@ -4,7 +4,7 @@
 // a name and a text for each, in this order: "RMS deviation", "Eye +1.5", "Eye +0.5",
 // "Eye -0.5", "Eye -1.5", "Decision errors".
 
-#include "ChannelModel.h"
+#include "EyeMeasurement.h"
 
 #include <string>
 #include <utility>

@@ -1,25 +1,22 @@
 #pragma once
 
-// The main window: the eye-diagram picture, Run and Stop.
+// The main window: the eye-diagram picture, Run and Stop. It wires the parts together:
+// the run loop, the display the picture shows, the channel's window and the menu.
 
-#include "ChannelModel.h"
+#include "ChannelController.h"
+#include "DisplayClock.h"
+#include "Displays.h"
 #include "Forms.h"
+#include "RunLoop.h"
 #include "StdCtrls.h"
 #include "XImage3.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-class ChannelWindow;
-class TDensityDisplay;
-class TMenuItem;
-
-// What the picture shows: the analogue screen's persistence, or how often traces crossed
-// each pixel.
-enum class TDisplay { Phosphor, Density };
+class TChannelWindow;
+class TPictureMenu;
 
 class TForm1 : public TForm {
 public:
@@ -38,14 +35,15 @@ public:
 
     // The "Channel" window (Ctrl+K), made when first asked for.
     void ShowChannelWindow();
-    ChannelWindow* Channel() const { return channelWindow_.get(); }
+    TChannelWindow* Channel() const;
     // Takes new channel settings at once: the waveform is made again with them, and a
     // running loop draws on from it.
     void ApplyChannelSettings(const TChannelSettings& settings);
 
-    TDisplay Display() const { return display_; }
-    // A running loop carries on in the new display at once; the density display starts
-    // with no hits, and the phosphor from a cleared picture.
+    TDisplay DisplayKind() const { return displayKind_; }
+    TEyeDisplay& CurrentDisplay() const { return *display_; }
+    // A running loop carries on in the new display at once, which starts its picture
+    // afresh; choosing the display shown changes nothing.
     void SetDisplay(TDisplay display);
     // The density display's half-life in seconds; empty for one that never fades.
     void SetPersistence(std::optional<double> halfLife);
@@ -55,11 +53,6 @@ public:
 
     // Runs after every frame drawn, in either display.
     TNotifyEvent OnFrameDrawn;
-    // One frame in the density display: its traces counted, and the picture rendered
-    // when the screen can next show it.
-    void DrawDensityFrame();
-    // Renders the density display into the picture and shows it.
-    void PresentDensity();
     // How the picture is made, for the pictures saved of it: channel, then display.
     std::string PictureDescription() const;
 
@@ -67,30 +60,22 @@ protected:
     void DeclarePublished(TPublishedTable& published) override;
 
 private:
-    // Measures the waveform the frames are drawn from, for the Channel window if it is there.
-    void ShowEyeFigures();
+    // The waveform made anew from the present channel: the display first takes in what it
+    // still had to draw from the old one.
+    void NewWaveform();
 
-    // Seconds on the clock that decays the density display.
-    double DensityClock() const;
-
-    std::unique_ptr<ChannelWindow> channelWindow_;
-    TDisplay display_ = TDisplay::Phosphor;
-    std::unique_ptr<TDensityDisplay> density_;
-    TMenuItem* displayItems_[2] = {};
-    std::vector<TMenuItem*> persistenceItems_;
-    std::optional<double> frameTime_;
-    std::uint64_t densityFrames_ = 0;
+    TDisplayClock clock_;
+    TDisplayOptions displayOptions_;
+    TDisplay displayKind_ = TDisplay::Phosphor;
+    std::unique_ptr<TEyeDisplay> display_;
+    TRunLoop runLoop_;
+    std::unique_ptr<TChannelController> channel_;
+    TPictureMenu* menu_ = nullptr;
 };
-
-// A description of the display for saved pictures, e.g. "density display, persistence 1 s".
-std::string DescribeDisplay(TDisplay display, std::optional<double> persistence);
 
 extern TForm1* Form1;
 
-// Set by Stop and by closing the window; the run loop ends when it finds it set.
-extern bool StopFlag;
-
 // Draws the voltage scale left of the picture on the form itself.
 void DrawScale();
-// Draws one frame of the eye diagram into bitmap 0, shows it and fades it.
+// Draws one frame of the eye diagram in the form's display.
 void DrawEyeFrame();

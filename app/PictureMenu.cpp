@@ -1,9 +1,11 @@
 #include "PictureMenu.h"
 
+#include "DensityDisplay.h"
 #include "Dialogs.h"
 #include "EyeFrame.h"
 #include "FormImage.h"
 #include "Forms.h"
+#include "NumberText.h"
 #include "PictureLayout.h"
 #include "XImage3.h"
 
@@ -18,18 +20,56 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TPictureMenu::TPictureMenu(TForm* form, TXImage3* picture) : TPopupMenu(form), form_(form), picture_(picture)
+namespace {
+
+std::string PersistenceCaption(std::optional<double> halfLife)
+{
+    return halfLife ? ShortestText(*halfLife) + " s" : "Infinite";
+}
+
+} // namespace
+
+TPictureMenu::TPictureMenu(TForm* form, TXImage3* picture, TPictureMenuActions actions)
+    : TPopupMenu(form), form_(form), picture_(picture), actions_(std::move(actions))
 {
     Add("Save Picture...", "Ctrl+S", [this](TObject*) { SavePicture(); });
     Add("Load Palette...", "Ctrl+O", [this](TObject*) { LoadPictureColours(); });
+    Add("Channel...", "Ctrl+K", [this](TObject*) { actions_.ShowChannelWindow(); });
+    TMenuItem* display = Add("Display", "", nullptr);
+    for (const TDisplayRow& row : Displays()) {
+        TMenuItem* item = display->Add(row.Caption, "", [this, kind = row.Kind](TObject*) { actions_.ChooseDisplay(kind); });
+        item->SetRadioItem(true);
+        displayItems_.push_back(item);
+    }
+    TMenuItem* persistence = display->Add("Density Persistence", "", nullptr);
+    for (const std::optional<double> halfLife : PersistenceChoices) {
+        TMenuItem* item = persistence->Add(PersistenceCaption(halfLife), "",
+                                           [this, halfLife](TObject*) { actions_.ChoosePersistence(halfLife); });
+        item->SetRadioItem(true);
+        persistenceItems_.push_back(item);
+    }
     AttachTo(picture);
+}
+
+void TPictureMenu::ShowDisplayChosen(TDisplay display)
+{
+    const auto rows = Displays();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].Kind == display)
+            displayItems_[i]->SetChecked(true);
+}
+
+void TPictureMenu::ShowPersistenceChosen(std::optional<double> halfLife)
+{
+    for (std::size_t i = 0; i < persistenceItems_.size(); ++i)
+        persistenceItems_[i]->SetChecked(PersistenceChoices[i] == halfLife);
 }
 
 void TPictureMenu::SavePicture()
 {
     // Taken before the dialog opens: the picture as it was when the user asked for it.
     TFormImage image(form_);
-    image.SetDescription(Description ? Description() : std::string());
+    image.SetDescription(actions_.Description ? actions_.Description() : std::string());
     const auto dialog = std::make_unique<TSaveDialog>(form_);
     dialog->Title = "Save Picture";
     dialog->Filter = "PNG images (*.png)|*.png";

@@ -1,30 +1,45 @@
 #pragma once
 
-// The picture's menu, beside Run and Stop: "Save Picture..." (Ctrl+S) writes what the
-// window shows as a PNG file, "Load Palette..." (Ctrl+O) recolours the picture from a
-// palette file. The right button on the picture, or the Menu key, opens it.
+// The picture's menu, beside Run and Stop, every entry of it: "Save Picture..." (Ctrl+S)
+// writes what the window shows as a PNG file, "Load Palette..." (Ctrl+O) recolours the
+// picture from a palette file, "Channel..." (Ctrl+K) opens the Channel window, and
+// "Display" chooses the display and the density's persistence. The right button on the
+// picture, or the Menu key, opens it.
 
+#include "Displays.h"
 #include "Menus.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class TForm;
 class TXImage3;
 
+// What the entries that concern the rest of the window do.
+struct TPictureMenuActions {
+    // What a saved picture says of how it was made.
+    std::function<std::string()> Description;
+    std::function<void()> ShowChannelWindow;
+    std::function<void(TDisplay)> ChooseDisplay;
+    std::function<void(std::optional<double>)> ChoosePersistence;
+};
+
 class TPictureMenu : public TPopupMenu {
 public:
     // Owned by form, attached to picture, which shows the eye diagram.
-    TPictureMenu(TForm* form, TXImage3* picture);
+    TPictureMenu(TForm* form, TXImage3* picture, TPictureMenuActions actions);
     static const char* ClassName() { return "TPictureMenu"; }
 
-    // What a saved picture says of how it was made.
-    std::function<std::string()> Description;
-
-    // What the two items do.
+    // What the two picture items do.
     void SavePicture();
     void LoadPictureColours();
+
+    // Checks the radio items of what is chosen.
+    void ShowDisplayChosen(TDisplay display);
+    void ShowPersistenceChosen(std::optional<double> halfLife);
 
     // The palettes that come with the program: installed beside it, or the source tree's
     // when it runs from a build folder; empty when neither is there.
@@ -33,6 +48,9 @@ public:
 private:
     TForm* form_;
     TXImage3* picture_;
+    TPictureMenuActions actions_;
+    std::vector<TMenuItem*> displayItems_;
+    std::vector<TMenuItem*> persistenceItems_;
     // Where the save dialog opens next: the folder of the last picture saved, the current
     // folder until then.
     std::filesystem::path lastPictureFolder_;

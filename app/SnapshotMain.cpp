@@ -3,9 +3,12 @@
 // as it is then shown to OUT.png. Needs no display. The options choose the channel, as
 // the Channel window does, and ask for its eye figures.
 
+#include "CurrentChannel.h"
+#include "DensityDisplay.h"
 #include "EyeReport.h"
 #include "FormImage.h"
 #include "MainForm.h"
+#include "NumberText.h"
 #include "Program.h"
 
 #include <cctype>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,21 +83,44 @@ std::optional<double> NumberOf(std::string_view text)
     return value;
 }
 
+// The row of a table of choices whose command-line name is name, or null.
+template <typename Row>
+const Row* RowNamed(std::span<const Row> rows, std::string_view name)
+{
+    for (const Row& row : rows)
+        if (name == row.CommandName)
+            return &row;
+    return nullptr;
+}
+
+// "a, b or c".
+template <typename Row>
+std::string NamesOf(std::span<const Row> rows)
+{
+    std::string names;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == rows.size() ? " or " : ", ";
+        names += rows[i].CommandName;
+    }
+    return names;
+}
+
 bool Within(std::optional<double> value, double low, double high)
 {
     return value && *value >= low && *value <= high;
 }
 
-struct Arguments {
+struct TArguments {
     TChannelSettings settings;
     TDisplay display = TDisplay::Phosphor;
-    std::optional<double> persistence = 1.0;
+    std::optional<double> persistence = TDisplayOptions{}.Persistence;
     bool report = false;
     std::vector<std::string> positional;
 };
 
 // Reads the options into arguments, or says what is wrong in one line.
-std::optional<std::string> Read(int argc, char** argv, Arguments& arguments)
+std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
 {
     for (int i = 1; i < argc; ++i) {
         std::string_view option = argv[i];
@@ -120,12 +147,10 @@ std::optional<std::string> Read(int argc, char** argv, Arguments& arguments)
         }
         TChannelSettings& settings = arguments.settings;
         if (option == "--channel") {
-            if (value == "ideal")
-                settings.Channel = TChannelKind::IdealEpr4;
-            else if (value == "lorentzian")
-                settings.Channel = TChannelKind::Lorentzian;
-            else
-                return "--channel must be ideal or lorentzian, not \"" + value + "\"";
+            const TChannelKindRow* kind = RowNamed(ChannelKinds(), value);
+            if (!kind)
+                return "--channel must be " + NamesOf(ChannelKinds()) + ", not \"" + value + "\"";
+            settings.Channel = kind->Kind;
         } else if (option == "--density") {
             const std::optional<double> density = NumberOf(value);
             if (!Within(density, MinDensity, MaxDensity) ||
@@ -149,20 +174,19 @@ std::optional<std::string> Read(int argc, char** argv, Arguments& arguments)
             else
                 return "--jitter must be off, 0 or 1 to 20 (%), not \"" + value + "\"";
         } else if (option == "--display") {
-            if (value == "phosphor")
-                arguments.display = TDisplay::Phosphor;
-            else if (value == "density")
-                arguments.display = TDisplay::Density;
-            else
-                return "--display must be phosphor or density, not \"" + value + "\"";
+            const TDisplayRow* display = RowNamed(Displays(), value);
+            if (!display)
+                return "--display must be " + NamesOf(Displays()) + ", not \"" + value + "\"";
+            arguments.display = display->Kind;
         } else if (option == "--persistence") {
             const std::optional<double> seconds = NumberOf(value);
             if (value == "inf")
                 arguments.persistence.reset();
-            else if (Within(seconds, 0.1, 10))
+            else if (Within(seconds, MinPersistence, MaxPersistence))
                 arguments.persistence = *seconds;
             else
-                return "--persistence must be 0.1 to 10 (seconds) or inf, not \"" + value + "\"";
+                return "--persistence must be " + ShortestText(MinPersistence) + " to " + ShortestText(MaxPersistence) +
+                       " (seconds) or inf, not \"" + value + "\"";
         } else {
             return "unknown option " + std::string(option) + "; " + Usage;
         }
@@ -190,7 +214,7 @@ int main(int argc, char** argv)
         std::printf("eyediagram-snapshot %s\n", EYEDIAGRAM_VERSION);
         return 0;
     }
-    Arguments arguments;
+    TArguments arguments;
     if (const std::optional<std::string> wrong = Read(argc, argv, arguments))
         return Fail(*wrong);
     const std::string_view framesText = arguments.positional[0];

@@ -1,6 +1,6 @@
 // The per-frame costs of the running eye diagram, headless.
 
-#include "ChannelModel.h"
+#include "CurrentChannel.h"
 #include "Forms.h"
 #include "MainForm.h"
 #include "PaletteConversion.h"

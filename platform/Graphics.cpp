@@ -346,6 +346,19 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
     Changed();
 }
 
+void TCanvas::FillRect(const TRect& rect)
+{
+    if (brush_.Style() == bsClear)
+        return;
+    {
+        // In form pixels, whatever the surface's pixel ratio.
+        QPainter painter(&surface_.Surface());
+        painter.fillRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)),
+                         QColor::fromRgb(ColorToArgb(brush_.Color())));
+    }
+    Changed();
+}
+
 // The colours a bitmap's indices show: its palette's entries, black past their count, or
 // a grey ramp for a bitmap without a palette.
 const ColourTable& TCanvas::ColoursOf(const TBitmap& bitmap)

@@ -137,6 +137,11 @@ private:
 class ColourTable;
 
 // What a canvas draws on: a window surface, made when first asked for.
+// A rectangle by its edges; Right and Bottom lie just outside it.
+struct TRect {
+    int Left, Top, Right, Bottom;
+};
+
 class TCanvasSurface {
 public:
     virtual ~TCanvasSurface() = default;
@@ -160,6 +165,8 @@ public:
     void LineTo(int x, int y);
     // (x, y) is the top-left corner of the text.
     void TextOut(int x, int y, const std::string& text);
+    // Fills rect with the brush's colour; a clear brush fills nothing.
+    void FillRect(const TRect& rect);
     // Copies the bitmap's pixels at (x, y), each index converted through its palette.
     virtual void Draw(int x, int y, TBitmap* bitmap);
 

@@ -21,46 +21,26 @@ struct Rgb {
     double red, green, blue;
 };
 
-using PaletteBytes = std::array<std::uint8_t, 1024>;
+using PaletteBytes = TPaletteBytes;
 
 std::uint8_t Byte(double value)
 {
     return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
 }
 
-void SetEntry(PaletteBytes& palette, int index, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
-    palette[4 * index] = red;
-    palette[4 * index + 1] = green;
-    palette[4 * index + 2] = blue;
-    palette[4 * index + 3] = 0;
-}
-
-// Everything but the ramp: black except the window's own fixed colours.
-PaletteBytes Base()
-{
-    PaletteBytes palette{};
-    SetEntry(palette, MarkerIndex, 0, 128, 0);
-    SetEntry(palette, BorderIndex, 0, 255, 0);
-    return palette;
-}
-
-// The window's own ramp, kept byte for byte so that loading it undoes any other palette.
+// The window's own palette, kept byte for byte so that loading it undoes any other one.
 PaletteBytes Cyan()
 {
-    PaletteBytes palette = Base();
-    for (int i = 0; i < RampSteps; ++i)
-        SetEntry(palette, RampFirst + i, 0, Byte(8 * i), Byte(8 * i));
-    return palette;
+    return DesignedPalette();
 }
 
 // A single phosphor colour dimmed linearly, as a phosphor's glow fades.
 PaletteBytes Phosphor(Rgb peak)
 {
-    PaletteBytes palette = Base();
+    PaletteBytes palette = FixedColours();
     for (int i = 0; i < RampSteps; ++i) {
         const double t = static_cast<double>(i) / (RampSteps - 1);
-        SetEntry(palette, RampFirst + i, Byte(peak.red * t), Byte(peak.green * t), Byte(peak.blue * t));
+        SetPaletteEntry(palette, RampFirst + i, Byte(peak.red * t), Byte(peak.green * t), Byte(peak.blue * t));
     }
     return palette;
 }
@@ -83,7 +63,7 @@ PaletteBytes Thermal()
         {0.90, {255, 240, 96}},  // light yellow
         {1.00, {255, 255, 208}}, // white-yellow
     }};
-    PaletteBytes palette = Base();
+    PaletteBytes palette = FixedColours();
     // 96 stays black: a trace that has faded out must leave no colour behind.
     for (int i = 1; i < RampSteps; ++i) {
         const double t = static_cast<double>(i - 1) / (RampSteps - 2);
@@ -94,7 +74,7 @@ PaletteBytes Thermal()
         const Stop& high = stops[k];
         const double f = (t - low.at) / (high.at - low.at);
         const auto mix = [f](double a, double b) { return a + (b - a) * f; };
-        SetEntry(palette, RampFirst + i, Byte(mix(low.colour.red, high.colour.red)),
+        SetPaletteEntry(palette, RampFirst + i, Byte(mix(low.colour.red, high.colour.red)),
                  Byte(mix(low.colour.green, high.colour.green)), Byte(mix(low.colour.blue, high.colour.blue)));
     }
     return palette;

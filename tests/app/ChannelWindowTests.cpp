@@ -28,10 +28,10 @@ protected:
         QTest::keyClick(to, key, modifiers);
     }
 
-    static ChannelWindow* OpenWithCtrlK()
+    static TChannelWindow* OpenWithCtrlK()
     {
         QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_K, Qt::ControlModifier);
-        ChannelWindow* window = Form1->Channel();
+        TChannelWindow* window = Form1->Channel();
         if (window) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         }
@@ -81,7 +81,7 @@ protected:
 TEST_F(ChannelWindowTest, CtrlKOpensItBesideTheWindowWithoutStoppingTheRunAndEscapeHidesIt)
 {
     int frames = 0;
-    ChannelWindow* window = nullptr;
+    TChannelWindow* window = nullptr;
     OnEachFrame([&](int frame) {
         frames = frame;
         if (frame == 2)
@@ -114,7 +114,7 @@ TEST_F(ChannelWindowTest, CtrlKOpensItBesideTheWindowWithoutStoppingTheRunAndEsc
 TEST_F(ChannelWindowTest, EverySettingIsReachedAndChangedFromTheKeyboard)
 {
     RunOneFrame();
-    ChannelWindow* window = OpenWithCtrlK();
+    TChannelWindow* window = OpenWithCtrlK();
     ASSERT_NE(window, nullptr);
     auto* channel = Find<QComboBox>(window);
     auto* density = Find<QDoubleSpinBox>(window);

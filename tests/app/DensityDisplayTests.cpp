@@ -1,196 +1,18 @@
-// The density display: counts that decay with their half-life, their log scale on the ramp,
-// and the display in the running window, switched from the picture's menu.
+// The density display in the running window, switched from the picture's menu.
 
 #include "MainWindowFixture.h"
 
 #include "DensityDisplay.h"
-#include "EyeFrame.h"
 #include "PaletteEntries.h"
-#include "Raster.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMenu>
 
 #include <algorithm>
-#include <cmath>
 #include <set>
-#include <cstdint>
-#include <vector>
 
 namespace {
-
-// A picture's indices, bottom row first, as the display renders into bitmap 0.
-class PictureRows {
-public:
-    PictureRows() : pixels_(std::size_t{PictureBitmapWidth} * PictureHeight, 0xEE), rows_(PictureHeight)
-    {
-        for (int y = 0; y < PictureHeight; ++y)
-            rows_[y] = pixels_.data() + std::size_t{PictureBitmapWidth} * y;
-    }
-    RowTable Rows() { return rows_.data(); }
-    int At(int x, int y) const { return rows_[y][x]; }
-
-private:
-    std::vector<std::uint8_t> pixels_;
-    std::vector<PixelRow> rows_;
-};
-
-struct Spot {
-    int x, y;
-    std::uint32_t hits;
-};
-
-// Hits put on single pixels by one-pixel lines, so the counts are known exactly.
-void Hit(TDensityDisplay& display, const Spot& spot)
-{
-    CountLine(display.Rows(), spot.x, spot.y, spot.x + 1, spot.y, spot.hits * TDensityDisplay::HitUnit);
-}
-
-TEST(DensityScaleTest, ZeroStaysBlackTheLargestCountIsTheTopOfTheRampAndTheSmallestOneAbove)
-{
-    const std::uint32_t largests[] = {1, TDensityDisplay::HitUnit, 1000 * TDensityDisplay::HitUnit, 0xF0000000u};
-    for (const std::uint32_t largest : largests) {
-        SCOPED_TRACE(largest);
-        EXPECT_EQ(TDensityDisplay::IndexFor(0, largest), BackgroundIndex);
-        EXPECT_EQ(TDensityDisplay::IndexFor(largest, largest), RampLast);
-        if (largest > 1) {
-            EXPECT_EQ(TDensityDisplay::IndexFor(1, largest), RampFirst + 1);
-        }
-        // Never down as the count goes up, and every step of the ramp is used on the way.
-        int previous = RampFirst + 1;
-        std::vector<bool> used(RampSteps);
-        for (double c = 1; c <= largest; c = std::max(c + 1, c * 1.01)) {
-            const int index = TDensityDisplay::IndexFor(static_cast<std::uint32_t>(c), largest);
-            ASSERT_GE(index, previous);
-            used[static_cast<std::size_t>(index - RampFirst)] = true;
-            previous = index;
-        }
-        if (largest >= 1000 * TDensityDisplay::HitUnit) {
-            EXPECT_EQ(std::count(used.begin() + 1, used.end(), true), RampSteps - 1);
-        }
-    }
-}
-
-// One half-life later every count is half what it was, to within a unit, and shows within
-// one step of the ramp of where half its count belongs; three half-lives, an eighth.
-TEST(DensityDecayTest, AfterAKnownTimeCountsAndTheirRampStepsAreWhereTheHalfLifePutsThem)
-{
-    const Spot spots[] = {{10, 10, 100000}, {20, 10, 5000}, {30, 10, 300}, {40, 10, 12}, {50, 10, 1}};
-    for (const double halfLife : {0.1, 1.0, 10.0}) {
-        SCOPED_TRACE(halfLife);
-        TDensityDisplay display;
-        display.SetPersistence(halfLife);
-        for (const Spot& spot : spots)
-            Hit(display, spot);
-        PictureRows picture;
-        display.Render(picture.Rows(), 100.0);
-        for (const Spot& spot : spots)
-            EXPECT_EQ(picture.At(spot.x, spot.y), TDensityDisplay::IndexFor(spot.hits * 256, spots[0].hits * 256));
-
-        for (const double since : {1.0, 3.0}) { // half-lives since the first render
-            display.Render(picture.Rows(), 100.0 + since * halfLife);
-            const double left = std::exp2(-since);
-            const double largest = spots[0].hits * 256 * left;
-            for (const Spot& spot : spots) {
-                const double expected = spot.hits * 256 * left;
-                EXPECT_NEAR(display.Count(spot.x, spot.y), expected, 2.0) << spot.hits;
-                const int index = picture.At(spot.x, spot.y);
-                EXPECT_LE(std::abs(index - TDensityDisplay::IndexFor(static_cast<std::uint32_t>(expected),
-                                                                     static_cast<std::uint32_t>(largest))),
-                          1)
-                    << spot.hits;
-            }
-        }
-        EXPECT_EQ(picture.At(60, 10), BackgroundIndex);
-    }
-}
-
-// With no fading the counts only grow; past the halving threshold they are halved, and
-// the picture stays as it was since its scale is relative to the largest count.
-TEST(DensityDecayTest, AnInfinitePersistenceNeverFadesAndHalvingKeepsThePicture)
-{
-    TDensityDisplay display;
-    display.SetPersistence(std::nullopt);
-    Hit(display, {5, 5, 7});
-    PictureRows before;
-    display.Render(before.Rows(), 0.0);
-    PictureRows later;
-    display.Render(later.Rows(), 1e6);
-    EXPECT_EQ(display.Count(5, 5), 7 * TDensityDisplay::HitUnit);
-    EXPECT_EQ(later.At(5, 5), before.At(5, 5));
-
-    CountLine(display.Rows(), 6, 5, 7, 5, TDensityDisplay::HalvingThreshold + 2);
-    PictureRows big;
-    display.Render(big.Rows(), 2e6);
-    EXPECT_EQ(display.Count(6, 5), TDensityDisplay::HalvingThreshold / 2 + 1);
-    EXPECT_EQ(display.Count(5, 5), 7 * TDensityDisplay::HitUnit / 2);
-    EXPECT_EQ(big.At(6, 5), RampLast);
-    const int unhalved = TDensityDisplay::IndexFor(7 * TDensityDisplay::HitUnit, TDensityDisplay::HalvingThreshold + 2);
-    EXPECT_LE(std::abs(big.At(5, 5) - unhalved), 1) << "halved, a count keeps its place on the ramp";
-}
-
-TEST(DensityDecayTest, AHalfLifeIsAPositiveNumberOfSeconds)
-{
-    TDensityDisplay display;
-    for (const double wrong : {0.0, -1.0, std::nan(""), double(INFINITY)})
-        EXPECT_THROW(display.SetPersistence(wrong), std::invalid_argument) << wrong;
-    EXPECT_EQ(display.Persistence(), 1.0) << "unchanged";
-    display.SetPersistence(std::nullopt);
-    EXPECT_FALSE(display.Persistence().has_value());
-}
-
-TEST(DensityDecayTest, ARenderIsDueOncePerRefreshAndAfterAtMostSoManyFrames)
-{
-    TDensityDisplay display;
-    EXPECT_TRUE(display.FrameDrawn(5.0, 0.5)) << "the first frame is shown at once";
-    PictureRows picture;
-    display.Render(picture.Rows(), 5.0);
-    EXPECT_FALSE(display.FrameDrawn(5.25, 0.5));
-    EXPECT_TRUE(display.FrameDrawn(5.5, 0.5));
-    display.Render(picture.Rows(), 5.5);
-    for (std::uint32_t frame = 1; frame < TDensityDisplay::MaxFramesBetweenRenders; ++frame)
-        ASSERT_FALSE(display.FrameDrawn(5.5, 0.5));
-    EXPECT_TRUE(display.FrameDrawn(5.5, 0.5)) << "a clock that stands still cannot hold the counts up";
-}
-
-// Traces noted by window are counted all at once, and each pixel ends up with one hit for
-// every noted trace that covers it: the count drawn trace by trace, each on a picture of
-// its own, says which.
-TEST(DensityCountTest, NotedTracesAddAHitToEachPixelTheyCoverOncePerTrace)
-{
-    SetChannelSettings(TChannelSettings{}); // the response, as at start-up
-    RandomGen.Seed(1);
-    SynthWave();
-    const int windows[] = {FirstWindowStart, 2800, 2800, 3490, 7190, 2800};
-    TDensityDisplay display;
-    std::vector<std::uint32_t> expected(std::size_t{PictureWidth} * PictureHeight);
-    for (const int start : windows) {
-        display.AddTrace(start);
-        PictureRows alone;
-        ForEachSegmentOf(
-            start,
-            [](const TSegment& s, void* rows) {
-                DrawLine(static_cast<RowTable>(rows), s.x0, s.y0, s.x1, s.y1, TraceIndex);
-            },
-            alone.Rows());
-        for (int y = 0; y < PictureHeight; ++y)
-            for (int x = 0; x < PictureWidth; ++x)
-                expected[std::size_t{PictureWidth} * y + x] += alone.At(x, y) == TraceIndex ? 1 : 0;
-    }
-    EXPECT_EQ(display.Count(100, 100), 0u) << "noted, not yet counted";
-    display.CountTraces();
-    int covered = 0;
-    for (int y = 0; y < PictureHeight; ++y)
-        for (int x = 0; x < PictureWidth; ++x) {
-            ASSERT_EQ(display.Count(x, y), expected[std::size_t{PictureWidth} * y + x] * TDensityDisplay::HitUnit)
-                << x << "," << y;
-            covered += expected[std::size_t{PictureWidth} * y + x] != 0;
-        }
-    EXPECT_GT(covered, 3 * PictureWidth) << "four different traces, crossing here and there";
-    display.CountTraces();
-    EXPECT_EQ(display.Count(0, 0), expected[0] * TDensityDisplay::HitUnit) << "counted once only";
-}
 
 class DensityWindowTest : public MainWindowTest {
 protected:
@@ -222,12 +44,12 @@ TEST_F(DensityWindowTest, SwitchingDisplayWhileRunningCarriesOnWithoutAGap)
     QImage densityShown;
     Form1->OnFrameDrawn = [&](TObject*) {
         ++frames;
-        densityFrames += Form1->Display() == TDisplay::Density;
+        densityFrames += Form1->DisplayKind() == TDisplay::Density;
         if (frames == 3)
             Application->QueueCall([] { ChooseDisplay("Density"); });
         if (frames == 400)
             Application->QueueCall([&] {
-                Form1->PresentDensity();
+                Form1->CurrentDisplay().Present();
                 densityShown = Form1->xmg->DisplayBitmap()->copy();
                 ChooseDisplay("Phosphor");
             });

@@ -3,7 +3,7 @@
 // The program's own start-up, minus the message loop: generators in their start-up state,
 // the ideal channel, the main form built from its description, shown and active.
 
-#include "ChannelModel.h"
+#include "CurrentChannel.h"
 #include "Forms.h"
 #include "MainForm.h"
 #include "PictureLayout.h"

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "SampleRow.h"
 
 #include "MainForm_dfm.h"
 #include "Program.h"

@@ -386,3 +386,22 @@ TEST(SnapshotDisplayTest, TheDensityDisplayGivesTheSamePictureEveryTimeAndSaysSo
         EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
     }
 }
+
+// Under a decimal-comma locale the picture's Description and the report still write their
+// numbers with a point, as the command line takes them.
+TEST(SnapshotLocaleTest, DescriptionAndReportKeepTheirPointsUnderADecimalCommaLocale)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("eye.png");
+    QProcessEnvironment environment = QuietEnvironment();
+    environment.insert("LC_ALL", "de_DE.UTF-8");
+    const SnapshotRun run = Snapshot({"--channel", "lorentzian", "--density", "2.5", "--snr", "25.5", "--jitter",
+                                      "12.5", "--display", "density", "--persistence", "0.3", "--report", "3", out},
+                                     environment);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(QImage(out).text("Description").toStdString(),
+              "Lorentzian PW50/T 2.5, SNR 25.5 dB, jitter 12.5 %; density display, persistence 0.3 s");
+    const QRegularExpression decimal(R"(^rms deviation: \d\.\d{4}$)", QRegularExpression::MultilineOption);
+    EXPECT_TRUE(decimal.match(run.output).hasMatch()) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(',')) << run.output.toStdString();
+}

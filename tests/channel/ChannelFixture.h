@@ -3,7 +3,7 @@
 // Each test starts from the program's start-up state (both generators seeded as at
 // start-up, the ideal channel) and leaves the ideal channel behind.
 
-#include "ChannelModel.h"
+#include "CurrentChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ChannelFixture.h"
-#include "ChannelModel.h"
+#include "CurrentChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ChannelModel.h"
+#include "CurrentChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "ChannelFixture.h"
-#include "ChannelModel.h"
+#include "CurrentChannel.h"
+#include "LorentzianResponse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "ChannelModel.h"
+#include "CurrentChannel.h"
+#include "SampleRow.h"
 
 #include <gtest/gtest.h>
 

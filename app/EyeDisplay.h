@@ -1,0 +1,47 @@
+#pragma once
+
+// How the picture shows the traces. The main form holds one display at a time; Displays.h
+// lists them, and a new one is a class of its own and a row there.
+
+#include "DisplayClock.h"
+#include "RowTable.h"
+#include "XImage3.h"
+
+#include <optional>
+#include <string>
+
+// What a display draws on and goes by: bitmap 0 of the picture, its way to the screen,
+// and the clock.
+struct TDisplayTarget {
+    TXImage3* Picture;
+    const TDisplayClock* Clock;
+
+    RowTable Rows() const { return Picture->Rows[0]; }
+    // Copies bitmap 0 to the picture control, which shows it at the screen's next refresh.
+    void Show() const { Picture->Canvas()->Draw(0, 0, Picture->Bmp[0]); }
+};
+
+// The displays' settings, kept whichever display is shown.
+struct TDisplayOptions {
+    // The density display's half-life in seconds; empty for one that never fades.
+    std::optional<double> Persistence = 1.0;
+};
+
+class TEyeDisplay {
+public:
+    virtual ~TEyeDisplay() = default;
+
+    // Becomes the picture's display, running or stopped: its picture starts afresh and is
+    // shown at once.
+    virtual void Reset() = 0;
+    // One frame of the run loop: traces of random windows of Wave, shown when due.
+    virtual void DrawFrame() = 0;
+    // Wave is about to be made anew: whatever is still to be drawn from the old one is
+    // taken in now.
+    virtual void BeforeWaveChanges() {}
+    // Shows everything drawn so far; the run loop's end calls it.
+    virtual void Present() {}
+    virtual void OptionsChanged(const TDisplayOptions&) {}
+    // How the display shows the traces, for saved pictures, e.g. "phosphor display".
+    virtual std::string Describe() const = 0;
+};

@@ -1,0 +1,30 @@
+#include "PhosphorDisplay.h"
+
+#include "EyeFrame.h"
+#include "PictureLayout.h"
+#include "Raster.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+void TPhosphorDisplay::Reset()
+{
+    const RowTable rows = target_.Rows();
+    std::fill_n(rows[0], std::size_t{PictureBitmapWidth} * PictureHeight, std::uint8_t{BackgroundIndex});
+    DrawBorderAndMarkers(rows);
+    target_.Show();
+}
+
+void TPhosphorDisplay::DrawFrame()
+{
+    const RowTable rows = target_.Rows();
+    DrawTraces(rows);
+    DrawBorderAndMarkers(rows);
+    // Shown before the fade, so the newest traces appear at the brightest step.
+    target_.Show();
+    // The whole block, rows of the bitmap's full width: a run of the picture's width per
+    // row would stop 1,600 bytes short of the top, where a trace of a noisy channel can
+    // reach and would then never fade.
+    FadeBmp(rows, PictureHeight, PictureBitmapWidth);
+}

@@ -1,0 +1,28 @@
+#include "SampleRow.h"
+
+#include "PictureLayout.h"
+
+// Truncation of the unrounded value: a sample just short of a level (the response's own
+// 0.99999994 peak, for one) must fall on the row below the level, which rounding 80 v +
+// 200 to float first would hide.
+//
+// The row is 80 v + 200 in extended precision, truncated. It is worked out without the
+// x87 unit, whose conversion to int switches the rounding mode twice per call, at a cost
+// the run loop notices (two rows per segment). 80 v is exact in double (a float's 24 bits
+// times 5 * 16), so the truncation of 80 v + 200 is the floor of 80 v plus 200, or its
+// ceiling below -200, taken in integers. Only one case rounds differently in extended
+// precision: 200 plus a negative 80 v of at most 2^-57 rounds up to 200 itself.
+int SampleRow(float v)
+{
+    const double scaled = RowsPerUnit * static_cast<double>(v);
+    if (scaled < 0 && scaled >= -0x1p-57)
+        return ZeroLevelRow;
+    int whole = static_cast<int>(scaled); // toward zero
+    if (scaled >= -ZeroLevelRow) {
+        if (scaled < whole)
+            --whole; // floor
+    } else if (scaled > whole) {
+        ++whole; // ceiling
+    }
+    return whole + ZeroLevelRow;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// A channel as a value: made from validated settings, with the response (and, for a
+// channel that needs one, the equaliser) worked out once. Copies share the response,
+// which never changes.
+
+#include "ChannelSettings.h"
+
+#include <array>
+#include <memory>
+#include <span>
+
+class TChannel {
+public:
+    // The ideal EPR4 channel without noise or jitter.
+    TChannel();
+    // Throws std::out_of_range for a setting outside its range.
+    explicit TChannel(const TChannelSettings& settings);
+
+    const TChannelSettings& Settings() const { return settings_; }
+    // The response to a transition written on time, as the synthesis adds it.
+    const std::array<float, PulseLength>& TransitionTable() const { return table_; }
+    // The response to a transition written delay bit periods late (see TChannelResponse).
+    void ResponseDelayedBy(double delay, std::span<double, PulseLength> out) const;
+    // Noise at consecutive bit instants as the detector sees it, at the settings' SNR;
+    // zeros when the channel has no noise.
+    void NoiseAtInstants(TNoiseGen& noise, std::span<double> out) const;
+    // The equaliser, or null for a channel without one.
+    const TEqualiser* FittedEqualiser() const { return response_->FittedEqualiser(); }
+
+private:
+    TChannelSettings settings_;
+    std::shared_ptr<const TChannelResponse> response_;
+    std::array<float, PulseLength> table_;
+};

@@ -1,0 +1,66 @@
+#include "ChannelSettings.h"
+
+#include "IdealResponse.h"
+#include "LorentzianResponse.h"
+#include "NumberText.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+const TChannelKindRow Kinds[] = {
+    {TChannelKind::IdealEpr4, "Ideal EPR4", "ideal", false, [](const TChannelSettings&) { return std::string("Ideal EPR4"); },
+     [](const TChannelSettings&) -> std::shared_ptr<const TChannelResponse> {
+         return std::make_shared<TIdealResponse>();
+     }},
+    {TChannelKind::Lorentzian, "Lorentzian, equalised to EPR4", "lorentzian", true,
+     [](const TChannelSettings& settings) {
+         std::string density = ShortestText(settings.Density);
+         if (density.find('.') == std::string::npos)
+             density += ".0";
+         return "Lorentzian PW50/T " + density;
+     },
+     [](const TChannelSettings& settings) -> std::shared_ptr<const TChannelResponse> {
+         return std::make_shared<TLorentzianResponse>(settings.Density);
+     }},
+};
+
+void RequireWithin(double value, double low, double high, const char* what)
+{
+    // Written so that NaN fails too.
+    if (!(value >= low && value <= high))
+        throw std::out_of_range(std::string(what) + " out of range");
+}
+
+} // namespace
+
+void ValidateChannelSettings(const TChannelSettings& settings)
+{
+    RequireWithin(settings.Density, MinDensity, MaxDensity, "density");
+    if (settings.SnrDb)
+        RequireWithin(*settings.SnrDb, MinSnrDb, MaxSnrDb, "SNR");
+    if (settings.JitterPercent != 0)
+        RequireWithin(settings.JitterPercent, MinJitterPercent, MaxJitterPercent, "jitter");
+}
+
+std::string DescribeChannel(const TChannelSettings& settings)
+{
+    std::string text = ChannelKindRow(settings.Channel).Name(settings);
+    text += settings.SnrDb ? ", SNR " + ShortestText(*settings.SnrDb) + " dB" : ", no noise";
+    text += settings.JitterPercent != 0 ? ", jitter " + ShortestText(settings.JitterPercent) + " %" : ", no jitter";
+    return text;
+}
+
+std::span<const TChannelKindRow> ChannelKinds()
+{
+    return Kinds;
+}
+
+const TChannelKindRow& ChannelKindRow(TChannelKind kind)
+{
+    const auto row = std::find_if(std::begin(Kinds), std::end(Kinds), [kind](const auto& k) { return k.Kind == kind; });
+    if (row == std::end(Kinds))
+        throw std::out_of_range("unknown kind of channel");
+    return *row;
+}

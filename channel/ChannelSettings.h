@@ -1,0 +1,47 @@
+#pragma once
+
+// What the user chooses of the channel, the ranges it may be chosen in, and the table of
+// the kinds of channel: what each is called where it is chosen, and what makes it.
+
+#include "ChannelResponse.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+enum class TChannelKind { IdealEpr4, Lorentzian };
+
+struct TChannelSettings {
+    TChannelKind Channel = TChannelKind::IdealEpr4;
+    double Density = 2.5;        // PW50/T, Lorentzian only: 1.0 to 3.5 in steps of 0.1
+    std::optional<double> SnrDb; // noise off when empty; else 10 to 40 dB
+    double JitterPercent = 0;    // 0 = off; else 1 to 20 % of a bit period
+    bool operator==(const TChannelSettings&) const = default;
+};
+
+// Ranges, for the window and the command line.
+inline constexpr double MinDensity = 1.0, MaxDensity = 3.5, MinSnrDb = 10, MaxSnrDb = 40, MinJitterPercent = 1,
+                        MaxJitterPercent = 20;
+
+// Throws std::out_of_range, naming the setting, for a value outside its range.
+void ValidateChannelSettings(const TChannelSettings& settings);
+
+// e.g. "Lorentzian PW50/T 2.5, SNR 25 dB, jitter 5 %"; the default reads "Ideal EPR4, no
+// noise, no jitter". Numbers are written as they were set, with a point in any locale.
+std::string DescribeChannel(const TChannelSettings& settings);
+
+// One kind of channel.
+struct TChannelKindRow {
+    TChannelKind Kind;
+    const char* Caption;     // in the Channel window's list
+    const char* CommandName; // the snapshot's --channel value
+    bool UsesDensity;        // whether the density setting means anything to it
+    // The channel's name in a description, e.g. "Lorentzian PW50/T 2.5".
+    std::string (*Name)(const TChannelSettings& settings);
+    std::shared_ptr<const TChannelResponse> (*Make)(const TChannelSettings& settings);
+};
+
+// Every kind of channel, in the order the window lists them.
+std::span<const TChannelKindRow> ChannelKinds();
+const TChannelKindRow& ChannelKindRow(TChannelKind kind);

@@ -1,0 +1,19 @@
+#pragma once
+
+// The eye figures of a waveform, measured at the 701 bit instants 205, 215, ..., 7205 that
+// the run loop's windows show under their markers, each against the level the ideal EPR4
+// channel gives for the same transitions (-2..+2).
+
+#include "Waveform.h"
+
+#include <array>
+#include <optional>
+
+struct TEyeFigures {
+    double RmsDeviation;                      // root mean square of sample minus ideal level
+    std::array<std::optional<double>, 4> Eye; // crosses +1.5, +0.5, -0.5, -1.5, in that order: smallest sample of the upper level minus largest sample of the lower level; empty if a level does not occur
+    int DecisionErrors;                       // samples that the nearest level (thresholds +-0.5, +-1.5) misjudges
+    int Instants;                             // 701
+};
+
+TEyeFigures EyeFiguresOf(const TWaveformView& waveform);

@@ -1,0 +1,18 @@
+#pragma once
+
+// The ideal EPR4 channel: h(x) = sinc(x + 1) + 2 sinc(x) + sinc(x - 1), x in bit periods,
+// with its bit-rate samples 1, 2, 1; the noise is drawn at the detector against its peak
+// of 2.
+
+#include "ChannelResponse.h"
+
+// The designed transition-response table: h sampled at x = (95 - i) / 10 in single
+// precision, exactly as the window has always built it.
+std::array<float, PulseLength> DesignedPulse();
+
+class TIdealResponse final : public TChannelResponse {
+public:
+    std::array<float, PulseLength> OnTimeTable() const override;
+    void Delayed(double delay, std::span<double, PulseLength> out) const override;
+    void NoiseAtInstants(double amplitude, TNoiseGen& noise, std::span<double> out) const override;
+};

@@ -1,0 +1,113 @@
+#include "Synthesis.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A jittered transition stays within half a bit period of its cell, so it never passes
+// its neighbours.
+constexpr double MaxDelay = 0.5;
+
+// Bit instants the noise is drawn for: one per cell of the waveform, at sample 10 k + 5.
+constexpr int NoiseInstants = WaveLength / SamplesPerBit;
+// The sinc that band-limits the noise reaches 10 bit periods either way, as far as the
+// response table does; it is zero at both ends, so 99 samples each side carry it.
+constexpr int NoiseKernelReach = 10 * SamplesPerBit - 1;
+
+constexpr double Pi = 3.141592653589793;
+
+double Sinc(double x)
+{
+    return x == 0 ? 1.0 : std::sin(Pi * x) / (Pi * x);
+}
+
+// sinc((o - 99) / 10): exactly 1 at its centre and exactly 0 at the other bit instants,
+// so a noise value reaches its own instant alone and the noise stays white there.
+const std::array<double, 2 * NoiseKernelReach + 1>& NoiseKernel()
+{
+    static const auto kernel = [] {
+        std::array<double, 2 * NoiseKernelReach + 1> table{};
+        for (int o = -NoiseKernelReach; o <= NoiseKernelReach; ++o)
+            table[o + NoiseKernelReach] = o % SamplesPerBit == 0 ? (o == 0 ? 1.0 : 0.0)
+                                                                 : Sinc(static_cast<double>(o) / SamplesPerBit);
+        return table;
+    }();
+    return kernel;
+}
+
+// Adds the responses of the transitions at the given cells, in cell order; successive
+// ones alternate in sign, the first positive. Without jitter each adds the channel's
+// table; with it, each adds the response delayed by its own draw, limited to half a bit
+// period.
+void AddTransitions(const TChannel& channel, TNoiseGen& noise, const int* cells, int count, TWaveformSpan out)
+{
+    const double jitter = channel.Settings().JitterPercent / 100;
+    const std::array<float, PulseLength>& table = channel.TransitionTable();
+    std::array<double, PulseLength> response;
+    for (int i = 0; i < count; ++i) {
+        const float polarity = i % 2 == 0 ? 1.0f : -1.0f;
+        float* samples = out.Samples.data() + SamplesPerBit * cells[i];
+        if (jitter == 0) {
+            for (int j = 0; j < PulseLength; ++j)
+                samples[j] += polarity * table[j];
+            continue;
+        }
+        const double delay = std::clamp(jitter * noise.Normal(), -MaxDelay, MaxDelay);
+        out.Delays[cells[i]] = delay;
+        channel.ResponseDelayedBy(delay, response);
+        for (int j = 0; j < PulseLength; ++j)
+            samples[j] += polarity * static_cast<float>(response[j]);
+    }
+}
+
+// Noise values at the bit instants, band-limited between them by the sinc kernel.
+void AddNoise(const TChannel& channel, TNoiseGen& generator, std::span<float, WaveLength> samples)
+{
+    std::vector<double> atInstants(NoiseInstants);
+    channel.NoiseAtInstants(generator, atInstants);
+
+    const auto& kernel = NoiseKernel();
+    std::vector<double> noise(WaveLength, 0.0);
+    for (int k = 0; k < NoiseInstants; ++k) {
+        const int centre = SamplesPerBit * k + SamplesPerBit / 2;
+        const int first = std::max(0, centre - NoiseKernelReach);
+        const int last = std::min(WaveLength - 1, centre + NoiseKernelReach);
+        for (int s = first; s <= last; ++s)
+            noise[s] += atInstants[k] * kernel[s - centre + NoiseKernelReach];
+    }
+    for (int s = 0; s < WaveLength; ++s)
+        samples[s] = static_cast<float>(samples[s] + noise[s]);
+}
+
+} // namespace
+
+// The draws come first and list the cells that carry a transition, without a branch on
+// the draw: whether a cell carries one is a coin toss that no branch predictor can learn,
+// and the responses are then added from the list.
+void SynthesiseInto(const TChannel& channel, TRandomGen& transitions, TNoiseGen& noise, TWaveformSpan out)
+{
+    int cells[TransitionCells];
+    int count = 0;
+    for (int cell = 0; cell < TransitionCells; ++cell) {
+        const int written = transitions.Next() % 2 == 0 ? 1 : 0;
+        const int sign = 1 - 2 * (count % 2);
+        out.Transitions[cell] = static_cast<std::int8_t>(written * sign);
+        cells[count] = cell;
+        count += written;
+    }
+    std::fill(out.Samples.begin(), out.Samples.end(), 0.0f);
+    std::fill(out.Delays.begin(), out.Delays.end(), 0.0);
+    AddTransitions(channel, noise, cells, count, out);
+    if (channel.Settings().SnrDb)
+        AddNoise(channel, noise, out.Samples);
+}
+
+TWaveform Synthesise(const TChannel& channel, TRandomGen& transitions, TNoiseGen& noise)
+{
+    TWaveform waveform;
+    SynthesiseInto(channel, transitions, noise, waveform.Span());
+    return waveform;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// A sampled readback waveform and the transitions it was written from. Ten samples per
+// bit period; a transition's response spans 20 bit periods and the waveform 800, of which
+// the first 780 cells can start a full response.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+inline constexpr int SamplesPerBit = 10;
+inline constexpr int PulseLength = 200;
+inline constexpr int WaveLength = 8000;
+inline constexpr int TransitionCells = (WaveLength - PulseLength) / SamplesPerBit;
+// The response table's entry for the instant of the transition itself; its bit-rate
+// samples 1, 2, 1 fall at entries 95, 105 and 115.
+inline constexpr int ResponseCentre = 105;
+
+// Where a synthesis writes: the samples, the transition of each cell (+1, -1 or 0) and how
+// late, in bit periods, each cell's transition was written (0 without jitter, and for
+// cells without one).
+struct TWaveformSpan {
+    std::span<float, WaveLength> Samples;
+    std::span<std::int8_t, TransitionCells> Transitions;
+    std::span<double, TransitionCells> Delays;
+};
+
+// The same, to read.
+struct TWaveformView {
+    std::span<const float, WaveLength> Samples;
+    std::span<const std::int8_t, TransitionCells> Transitions;
+    std::span<const double, TransitionCells> Delays;
+};
+
+// A waveform as a value: what a synthesis produces when it is not writing the program's own.
+struct TWaveform {
+    std::vector<float> Samples = std::vector<float>(WaveLength);
+    std::vector<std::int8_t> Transitions = std::vector<std::int8_t>(TransitionCells);
+    std::vector<double> Delays = std::vector<double>(TransitionCells);
+
+    TWaveformSpan Span()
+    {
+        return {std::span<float, WaveLength>(Samples), std::span<std::int8_t, TransitionCells>(Transitions),
+                std::span<double, TransitionCells>(Delays)};
+    }
+    TWaveformView View() const
+    {
+        return {std::span<const float, WaveLength>(Samples),
+                std::span<const std::int8_t, TransitionCells>(Transitions),
+                std::span<const double, TransitionCells>(Delays)};
+    }
+};
