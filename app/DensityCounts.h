@@ -12,16 +12,25 @@
 
 class TDensityCounts {
 public:
-    // What one hit adds to a count. Counts keep eight bits below a whole hit, so that the
-    // decay can take a fraction of a hit off and a lone trace fades out over a few
-    // half-lives instead of vanishing at the first step down.
+    // What one hit adds to a count while the clock has not moved. Counts keep eight bits
+    // below a whole hit, so that a lone trace fades out over a few half-lives instead of
+    // vanishing at the first step down.
     static constexpr std::uint32_t HitUnit = 256;
-    // A render that finds a count above this halves them all; the picture stays as it was,
-    // its scale being relative to the largest count. Between two renders a count gains at
-    // most HitUnit a trace, and a render comes at least every MaxFramesBetweenRenders
-    // frames of TracesPerFrame traces, so no count passes 2^31 + 2^16 * 15 * 2^8 < 2^32:
-    // the counts cannot overflow at any rate of traces, whatever the persistence.
-    static constexpr std::uint32_t HalvingThreshold = 1u << 31;
+    // The counts do not fade one by one: a new hit weighs more instead, HitUnit times
+    // 2^(t / half-life), t the time the clock has run since the weight was last HitUnit.
+    // Once the weight reaches twice HitUnit, every count is halved (to the nearest unit,
+    // ties to even, so as often up as down) and the weight back to HitUnit. A count is so
+    // rounded once per half-life, not once per render, and fades as its half-life says
+    // however often the picture is rendered; a render that halves nothing touches no count
+    // but to show it.
+    //
+    // A render that finds a count above HalvingThreshold halves them all; the picture stays
+    // as it was, its scale being relative to the largest count. Between two renders a count
+    // gains at most the weight, under 2^9, a trace, and a render comes at least every
+    // MaxFramesBetweenRenders frames of TracesPerFrame traces, so no count passes
+    // 3 * 2^30 + 2^16 * 15 * 2^9 < 2^32: the counts cannot overflow at any rate of traces,
+    // whatever the persistence.
+    static constexpr std::uint32_t HalvingThreshold = 3u << 30;
     static constexpr std::uint32_t MaxFramesBetweenRenders = 1u << 16;
 
     TDensityCounts();
@@ -32,9 +41,10 @@ public:
     static void CheckPersistence(std::optional<double> halfLife);
     std::optional<double> Persistence() const { return halfLife_; }
 
-    // The counts' row table, row 0 at the bottom of the picture, for CountLine.
+    // The counts' row table, row 0 at the bottom of the picture, for CountLine; a hit adds
+    // the weight of the last render there, HitUnit until the clock has moved.
     CountTable Rows() { return rows_.data(); }
-    // The count of pixel (x, y), in hit units.
+    // The count of pixel (x, y) at the last render, HitUnit a hit, to the nearest unit.
     std::uint32_t Count(int x, int y) const;
     // No hits anywhere, and the next render starts the clock.
     void Clear();
@@ -49,18 +59,23 @@ public:
 
     // Notes a frame drawn; true when the picture should be rendered now: a refresh
     // interval has passed since the last render (or none was made yet), or so many frames
-    // have that the counts must be looked at.
+    // have that the counts must be looked at. An interval no screen has, outside 1/240 to
+    // 1/24 s or not a number, is taken for 1/60 s. A clock that went back behind the last
+    // render starts the interval again from its new time.
     bool FrameDrawn(double now, double refreshInterval);
-    // Decays the counts by the time since the last render (none at the first) and writes
-    // the picture's indices: 0 where there is no count, else the ramp from RampFirst + 1
-    // for the smallest count up to RampLast for the largest, on a log scale.
+    // Fades the counts by the time since the last render (none at the first, nor when the
+    // clock went back) and writes the picture's indices: 0 where there is no count, else
+    // the ramp from RampFirst + 1 for the smallest count up to RampLast for the largest, on
+    // a log scale of the counts in hits.
     void Render(RowTable picture, double now);
 
-    // The ramp index a count shows as, when the largest count is largest.
+    // The ramp index a count shows as, when the largest count is largest, both HitUnit a hit
+    // as Count gives them.
     static int IndexFor(std::uint32_t count, std::uint32_t largest);
 
 private:
-    void Decay(double now);
+    void Fade(double now);
+    void HalveCounts(int times);
 
     std::vector<std::uint32_t> counts_;
     std::vector<CountRow> rows_;
@@ -68,5 +83,9 @@ private:
     std::vector<std::uint32_t> tracesOfWindow_;
     std::optional<double> halfLife_ = 1.0;
     std::optional<double> lastRender_;
+    // The half-lives the clock has run since the weight of a hit was last HitUnit, under
+    // 1, and that weight, HitUnit * 2^halfLives_.
+    double halfLives_ = 0;
+    double hitWeight_ = HitUnit;
     std::uint32_t framesSinceRender_ = 0;
 };

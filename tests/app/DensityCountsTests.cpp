@@ -105,6 +105,83 @@ TEST(DensityDecayTest, AfterAKnownTimeCountsAndTheirRampStepsAreWhereTheHalfLife
     }
 }
 
+// How fast counts fade is the half-life's business alone, however often the picture is
+// rendered: a lone trace keeps half its hits after one half-life and a quarter after two,
+// at the renders of a slow screen or of a fast one.
+TEST(DensityDecayTest, ALoneTraceFadesWithItsHalfLifeAtAnyRenderRate)
+{
+    SetChannelSettings(TChannelSettings{});
+    RandomGen.Seed(1);
+    SynthWave();
+    const struct {
+        double halfLife, rendersPerSecond;
+    } cases[] = {{1.0, 60.0}, {0.5, 1000.0}, {0.1, 60.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.halfLife << " s, " << c.rendersPerSecond << " renders/s");
+        TDensityCounts display;
+        display.SetPersistence(c.halfLife);
+        display.AddTrace(2800);
+        PictureRows picture;
+        display.Render(picture.Rows(), 0.0);
+        std::vector<std::pair<int, int>> covered;
+        for (int y = 0; y < PictureHeight; ++y)
+            for (int x = 0; x < PictureWidth; ++x)
+                if (display.Count(x, y) != 0) {
+                    ASSERT_EQ(display.Count(x, y), TDensityCounts::HitUnit) << x << "," << y;
+                    covered.push_back({x, y});
+                }
+        ASSERT_GT(covered.size(), 100u);
+        const int perHalfLife = static_cast<int>(std::lround(c.halfLife * c.rendersPerSecond));
+        for (int render = 1; render <= 2 * perHalfLife; ++render) {
+            display.Render(picture.Rows(), render / c.rendersPerSecond);
+            if (render % perHalfLife == 0) {
+                const double expected = TDensityCounts::HitUnit * std::exp2(-render / perHalfLife);
+                for (const auto& [x, y] : covered)
+                    ASSERT_NEAR(display.Count(x, y), expected, 0.05 * expected)
+                        << render / perHalfLife << " half-lives, at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// A rare path, a trace on it every tenth of a second, settles where its rate and the
+// half-life put it, at any render rate: each render adds the traces drawn since the last
+// one, whose hits then fade with the older ones, so the count is the sum of the hits of
+// every render, each times 2^(-age / half-life).
+TEST(DensityDecayTest, ARarePathSettlesWhereItsRateAndTheHalfLifePutIt)
+{
+    SetChannelSettings(TChannelSettings{});
+    RandomGen.Seed(1);
+    SynthWave();
+    const double halfLife = 0.2;
+    const int tracesPerSecond = 10;
+    for (const int rendersPerSecond : {60, 1000}) {
+        SCOPED_TRACE(rendersPerSecond);
+        TDensityCounts display;
+        display.SetPersistence(halfLife);
+        const int rendersPerTrace = rendersPerSecond / tracesPerSecond;
+        const int renders = static_cast<int>(std::lround(5 * halfLife * rendersPerSecond)) + rendersPerTrace / 2;
+        PictureRows picture;
+        double expected = 0;
+        for (int render = 0; render <= renders; ++render) {
+            if (render % rendersPerTrace == 0) {
+                display.AddTrace(2800);
+                expected += std::exp2(-(renders - render) / (halfLife * rendersPerSecond));
+            }
+            display.Render(picture.Rows(), static_cast<double>(render) / rendersPerSecond);
+        }
+        expected *= TDensityCounts::HitUnit;
+        int covered = 0;
+        for (int y = 0; y < PictureHeight; ++y)
+            for (int x = 0; x < PictureWidth; ++x)
+                if (display.Count(x, y) != 0) {
+                    ASSERT_NEAR(display.Count(x, y), expected, 0.02 * expected) << x << "," << y;
+                    ++covered;
+                }
+        EXPECT_GT(covered, 100);
+    }
+}
+
 // With no fading the counts only grow; past the halving threshold they are halved, and
 // the picture stays as it was since its scale is relative to the largest count.
 TEST(DensityDecayTest, AnInfinitePersistenceNeverFadesAndHalvingKeepsThePicture)
@@ -141,16 +218,61 @@ TEST(DensityDecayTest, AHalfLifeIsAPositiveNumberOfSeconds)
 
 TEST(DensityDecayTest, ARenderIsDueOncePerRefreshAndAfterAtMostSoManyFrames)
 {
+    const double refresh = 1.0 / 32;
     TDensityCounts display;
-    EXPECT_TRUE(display.FrameDrawn(5.0, 0.5)) << "the first frame is shown at once";
+    EXPECT_TRUE(display.FrameDrawn(5.0, refresh)) << "the first frame is shown at once";
     PictureRows picture;
     display.Render(picture.Rows(), 5.0);
-    EXPECT_FALSE(display.FrameDrawn(5.25, 0.5));
-    EXPECT_TRUE(display.FrameDrawn(5.5, 0.5));
-    display.Render(picture.Rows(), 5.5);
+    EXPECT_FALSE(display.FrameDrawn(5.0 + refresh / 2, refresh));
+    EXPECT_TRUE(display.FrameDrawn(5.0 + refresh, refresh));
+    display.Render(picture.Rows(), 5.0 + refresh);
     for (std::uint32_t frame = 1; frame < TDensityCounts::MaxFramesBetweenRenders; ++frame)
-        ASSERT_FALSE(display.FrameDrawn(5.5, 0.5));
-    EXPECT_TRUE(display.FrameDrawn(5.5, 0.5)) << "a clock that stands still cannot hold the counts up";
+        ASSERT_FALSE(display.FrameDrawn(5.0 + refresh, refresh));
+    EXPECT_TRUE(display.FrameDrawn(5.0 + refresh, refresh)) << "a clock that stands still cannot hold the counts up";
+}
+
+// The caller's refresh interval is believed between 24 and 240 Hz; anything else, a
+// screen that reports nonsense or none, renders at 60 Hz.
+TEST(DensityDecayTest, ARefreshIntervalOutsideWhatScreensDoCountsAsSixtyHertz)
+{
+    const struct {
+        double given, used;
+    } cases[] = {
+        {1.0 / 240, 1.0 / 240}, {1.0 / 144, 1.0 / 144}, {1.0 / 24, 1.0 / 24},   {1.0 / 1000, 1.0 / 60},
+        {0.5, 1.0 / 60},        {0.0, 1.0 / 60},        {-1.0 / 60, 1.0 / 60},   {std::nan(""), 1.0 / 60},
+        {double(INFINITY), 1.0 / 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        TDensityCounts display;
+        ASSERT_TRUE(display.FrameDrawn(20.0, c.given));
+        PictureRows picture;
+        display.Render(picture.Rows(), 20.0);
+        EXPECT_FALSE(display.FrameDrawn(20.0 + c.used * 0.999, c.given));
+        EXPECT_TRUE(display.FrameDrawn(20.0 + c.used * 1.001, c.given));
+    }
+}
+
+// A clock that goes back (a frame clock started again) neither stops the renders nor
+// brings faded counts back: the time base moves back with it, and the decay goes on from
+// there.
+TEST(DensityDecayTest, AClockThatGoesBackStartsTheRefreshAndTheDecayFromItsNewTime)
+{
+    const double refresh = 1.0 / 60;
+    TDensityCounts display;
+    Hit(display, {7, 7, 1});
+    PictureRows picture;
+    display.Render(picture.Rows(), 100.0);
+    EXPECT_FALSE(display.FrameDrawn(50.0, refresh));
+    EXPECT_FALSE(display.FrameDrawn(50.0 + refresh / 2, refresh));
+    ASSERT_TRUE(display.FrameDrawn(50.0 + refresh * 1.001, refresh)) << "one refresh after the clock went back";
+    display.Render(picture.Rows(), 50.0 + refresh);
+    EXPECT_NEAR(display.Count(7, 7), TDensityCounts::HitUnit * std::exp2(-refresh), 1.0)
+        << "one refresh of decay, counted from the new time";
+    display.Render(picture.Rows(), 10.0);
+    EXPECT_NEAR(display.Count(7, 7), TDensityCounts::HitUnit * std::exp2(-refresh), 1.0) << "going back is no time";
+    display.Render(picture.Rows(), 11.0);
+    EXPECT_NEAR(display.Count(7, 7), TDensityCounts::HitUnit * std::exp2(-refresh) / 2, 1.0) << "a half-life later";
 }
 
 // Traces noted by window are counted all at once, and each pixel ends up with one hit for
