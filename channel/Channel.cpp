@@ -12,7 +12,7 @@ TChannel::TChannel(const TChannelSettings& settings) : settings_(settings)
     table_ = response_->OnTimeTable();
 }
 
-void TChannel::ResponseDelayedBy(double delay, std::span<double, PulseLength> out) const
+void TChannel::ResponseDelayedBy(double delay, std::span<double> out) const
 {
     response_->Delayed(delay, out);
 }

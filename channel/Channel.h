@@ -6,9 +6,9 @@
 
 #include "ChannelSettings.h"
 
-#include <array>
 #include <memory>
 #include <span>
+#include <vector>
 
 class TChannel {
 public:
@@ -18,10 +18,12 @@ public:
     explicit TChannel(const TChannelSettings& settings);
 
     const TChannelSettings& Settings() const { return settings_; }
-    // The response to a transition written on time, as the synthesis adds it.
-    const std::array<float, PulseLength>& TransitionTable() const { return table_; }
-    // The response to a transition written delay bit periods late (see TChannelResponse).
-    void ResponseDelayedBy(double delay, std::span<double, PulseLength> out) const;
+    // The response to a transition written on time, as the synthesis adds it: entry j is
+    // h((j - TableSpan().Centre) / 10).
+    const std::vector<float>& TransitionTable() const { return table_; }
+    TTableSpan TableSpan() const { return response_->TableSpan(); }
+    // The response to a transition written delay bit periods late, over the same span.
+    void ResponseDelayedBy(double delay, std::span<double> out) const;
     // Noise at consecutive bit instants as the detector sees it, at the settings' SNR;
     // zeros when the channel has no noise.
     void NoiseAtInstants(TNoiseGen& noise, std::span<double> out) const;
@@ -31,5 +33,5 @@ public:
 private:
     TChannelSettings settings_;
     std::shared_ptr<const TChannelResponse> response_;
-    std::array<float, PulseLength> table_;
+    std::vector<float> table_;
 };

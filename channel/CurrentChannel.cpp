@@ -4,6 +4,7 @@
 #include "Synthesis.h"
 
 #include <algorithm>
+#include <vector>
 
 float Pulse[PulseLength];
 float Wave[WaveLength];
@@ -54,8 +55,10 @@ const TChannelSettings& ChannelSettings()
 void SetChannelSettings(const TChannelSettings& settings)
 {
     Current() = TChannel(settings);
+    // The table may reach further than Pulse, whose entry 105 is the transition's instant.
     const auto& table = Current().TransitionTable();
-    std::copy(table.begin(), table.end(), Pulse);
+    const int first = Current().TableSpan().Centre - ResponseCentre;
+    std::copy_n(table.begin() + first, PulseLength, Pulse);
 }
 
 const TEqualiser& Equaliser()
@@ -67,8 +70,10 @@ const TEqualiser& Equaliser()
 
 std::array<double, PulseLength> DelayedResponse(double delay)
 {
+    std::vector<double> whole(static_cast<std::size_t>(Current().TableSpan().Length));
+    Current().ResponseDelayedBy(delay, whole);
     std::array<double, PulseLength> out;
-    Current().ResponseDelayedBy(delay, out);
+    std::copy_n(whole.begin() + (Current().TableSpan().Centre - ResponseCentre), PulseLength, out.begin());
     return out;
 }
 

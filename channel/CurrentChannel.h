@@ -41,7 +41,8 @@ void SetChannelSettings(const TChannelSettings& settings);
 
 // The present channel's equaliser; all taps zero for a channel without one.
 const TEqualiser& Equaliser();
-// The present channel's response to a transition written delay bit periods late.
+// The present channel's response to a transition written delay bit periods late, over
+// Pulse's 200 entries.
 std::array<double, PulseLength> DelayedResponse(double delay);
 
 // Wave with its transitions and delays, to read.

@@ -71,16 +71,17 @@ std::array<float, PulseLength> DesignedPulse()
     return pulse;
 }
 
-std::array<float, PulseLength> TIdealResponse::OnTimeTable() const
+std::vector<float> TIdealResponse::OnTimeTable() const
 {
-    return DesignedPulse();
+    const std::array<float, PulseLength> pulse = DesignedPulse();
+    return {pulse.begin(), pulse.end()};
 }
 
 // h(x) = 2 sin(pi x) / (pi x (1 - x^2)), with sin(pi x) for x = tau_j - delay taken
 // apart into the tabulated sin and cos of pi tau_j and one sin and cos of pi delay for
 // the whole table. Within 1e-9 of the removable singularities h is its limit there, 2 or
 // 1; further out the quotient is accurate to far below float resolution.
-void TIdealResponse::Delayed(double delay, std::span<double, PulseLength> out) const
+void TIdealResponse::Delayed(double delay, std::span<double> out) const
 {
     const TPhaseTable& phases = Phases();
     const double cosDelay = std::cos(Pi * delay);

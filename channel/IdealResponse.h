@@ -10,9 +10,15 @@
 // precision, exactly as the window has always built it.
 std::array<float, PulseLength> DesignedPulse();
 
+#include <array>
+
+// The designed table's span: 20 bit periods from 10.5 before the transition.
+inline constexpr TTableSpan IdealTableSpan = {PulseLength, ResponseCentre};
+
 class TIdealResponse final : public TChannelResponse {
 public:
-    std::array<float, PulseLength> OnTimeTable() const override;
-    void Delayed(double delay, std::span<double, PulseLength> out) const override;
+    TTableSpan TableSpan() const override { return IdealTableSpan; }
+    std::vector<float> OnTimeTable() const override;
+    void Delayed(double delay, std::span<double> out) const override;
     void NoiseAtInstants(double amplitude, TNoiseGen& noise, std::span<double> out) const override;
 };

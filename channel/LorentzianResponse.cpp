@@ -1,6 +1,7 @@
 #include "LorentzianResponse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 double HeadResponse(double t, double density)
@@ -16,29 +17,29 @@ TEqualiser DesignEqualiser(double density)
 
 TLorentzianResponse::TLorentzianResponse(double density) : density_(density), equaliser_(DesignEqualiser(density)) {}
 
-std::array<float, PulseLength> TLorentzianResponse::OnTimeTable() const
+std::vector<float> TLorentzianResponse::OnTimeTable() const
 {
-    std::array<double, PulseLength> response;
+    std::vector<double> response(LorentzianTableSpan.Length);
     Delayed(0, response);
-    std::array<float, PulseLength> table;
-    std::transform(response.begin(), response.end(), table.begin(), [](double h) { return static_cast<float>(h); });
-    return table;
+    return {response.begin(), response.end()};
 }
 
-// h(t) = sum over m of f_m g(t - m). Entry j with tap m needs g at (j - 10 m - 105) / 10
-// - delay, which depends on j - 10 m alone: 400 head values serve all 21 x 200 terms.
-void TLorentzianResponse::Delayed(double delay, std::span<double, PulseLength> out) const
+// h(t) = sum over m of f_m g(t - m). Entry j with tap m needs g at (j - 10 m - centre) /
+// 10 - delay, which depends on j - 10 m alone: one row of head values serves all 21 taps.
+void TLorentzianResponse::Delayed(double delay, std::span<double> out) const
 {
-    constexpr int Span = PulseLength + 2 * EqualiserReach * SamplesPerBit;
+    constexpr int Length = LorentzianTableSpan.Length;
     constexpr int Offset = EqualiserReach * SamplesPerBit;
-    double head[Span];
-    for (int u = 0; u < Span; ++u)
-        head[u] = HeadResponse(static_cast<double>(u - Offset - ResponseCentre) / SamplesPerBit - delay, density_);
+    constexpr int HeadLength = Length + 2 * Offset;
+    double head[HeadLength];
+    for (int u = 0; u < HeadLength; ++u)
+        head[u] = HeadResponse(static_cast<double>(u - Offset - LorentzianTableSpan.Centre) / SamplesPerBit - delay,
+                               density_);
     std::fill(out.begin(), out.end(), 0.0);
     for (int m = -EqualiserReach; m <= EqualiserReach; ++m) {
         const double tap = equaliser_.Taps[m + EqualiserReach];
         const double* shifted = head + Offset - SamplesPerBit * m;
-        for (int j = 0; j < PulseLength; ++j)
+        for (int j = 0; j < Length; ++j)
             out[j] += tap * shifted[j];
     }
 }

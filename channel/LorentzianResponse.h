@@ -12,12 +12,19 @@ double HeadResponse(double t, double density);
 // The equaliser for the head at that density.
 TEqualiser DesignEqualiser(double density);
 
+// The equalised response reaches far further than the ideal one; it is kept over 20.5 bit
+// periods either side of the transition, so that its residual intersymbol interference is
+// all there.
+inline constexpr int LorentzianReach = 205;
+inline constexpr TTableSpan LorentzianTableSpan = {2 * LorentzianReach + 1, LorentzianReach};
+
 class TLorentzianResponse final : public TChannelResponse {
 public:
     explicit TLorentzianResponse(double density);
 
-    std::array<float, PulseLength> OnTimeTable() const override;
-    void Delayed(double delay, std::span<double, PulseLength> out) const override;
+    TTableSpan TableSpan() const override { return LorentzianTableSpan; }
+    std::vector<float> OnTimeTable() const override;
+    void Delayed(double delay, std::span<double> out) const override;
     void NoiseAtInstants(double amplitude, TNoiseGen& noise, std::span<double> out) const override;
     const TEqualiser* FittedEqualiser() const override { return &equaliser_; }
 

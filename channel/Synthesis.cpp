@@ -42,23 +42,30 @@ const std::array<double, 2 * NoiseKernelReach + 1>& NoiseKernel()
 // ones alternate in sign, the first positive. Without jitter each adds the channel's
 // table; with it, each adds the response delayed by its own draw, limited to half a bit
 // period.
+//
+// Cell p's transition lies at sample 10 p + 105, so its table starts at 10 p + 105 less
+// the table's centre; a table that reaches beyond the waveform's ends is cut there.
 void AddTransitions(const TChannel& channel, TNoiseGen& noise, const int* cells, int count, TWaveformSpan out)
 {
     const double jitter = channel.Settings().JitterPercent / 100;
-    const std::array<float, PulseLength>& table = channel.TransitionTable();
-    std::array<double, PulseLength> response;
+    const std::vector<float>& table = channel.TransitionTable();
+    const TTableSpan span = channel.TableSpan();
+    std::vector<double> response(static_cast<std::size_t>(span.Length));
     for (int i = 0; i < count; ++i) {
         const float polarity = i % 2 == 0 ? 1.0f : -1.0f;
-        float* samples = out.Samples.data() + SamplesPerBit * cells[i];
+        const int start = SamplesPerBit * cells[i] + ResponseCentre - span.Centre;
+        const int first = std::max(0, -start);
+        const int last = std::min(span.Length, WaveLength - start);
+        float* samples = out.Samples.data() + start;
         if (jitter == 0) {
-            for (int j = 0; j < PulseLength; ++j)
+            for (int j = first; j < last; ++j)
                 samples[j] += polarity * table[j];
             continue;
         }
         const double delay = std::clamp(jitter * noise.Normal(), -MaxDelay, MaxDelay);
         out.Delays[cells[i]] = delay;
         channel.ResponseDelayedBy(delay, response);
-        for (int j = 0; j < PulseLength; ++j)
+        for (int j = first; j < last; ++j)
             samples[j] += polarity * static_cast<float>(response[j]);
     }
 }
