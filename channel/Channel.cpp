@@ -10,6 +10,12 @@ TChannel::TChannel(const TChannelSettings& settings) : settings_(settings)
     ValidateChannelSettings(settings);
     response_ = ChannelKindRow(settings.Channel).Make(settings);
     table_ = response_->OnTimeTable();
+    noiseTaps_ = response_->NoiseTaps();
+}
+
+double TChannel::NoiseAmplitude() const
+{
+    return settings_.SnrDb ? std::pow(10.0, -*settings_.SnrDb / 20) : 0.0;
 }
 
 void TChannel::ResponseDelayedBy(double delay, std::span<double> out) const
@@ -23,5 +29,16 @@ void TChannel::NoiseAtInstants(TNoiseGen& noise, std::span<double> out) const
         std::fill(out.begin(), out.end(), 0.0);
         return;
     }
-    response_->NoiseAtInstants(std::pow(10.0, -*settings_.SnrDb / 20), noise, out);
+    const double amplitude = NoiseAmplitude();
+    const int reach = static_cast<int>(noiseTaps_.size()) / 2;
+    const int count = static_cast<int>(out.size());
+    std::vector<double> white(out.size() + 2 * static_cast<std::size_t>(reach));
+    for (double& n : white)
+        n = amplitude * noise.Normal();
+    for (int k = 0; k < count; ++k) {
+        double sum = 0;
+        for (int m = -reach; m <= reach; ++m)
+            sum += noiseTaps_[static_cast<std::size_t>(m + reach)] * white[static_cast<std::size_t>(k - m + reach)];
+        out[static_cast<std::size_t>(k)] = sum;
+    }
 }

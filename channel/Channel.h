@@ -25,8 +25,13 @@ public:
     // The response to a transition written delay bit periods late, over the same span.
     void ResponseDelayedBy(double delay, std::span<double> out) const;
     // Noise at consecutive bit instants as the detector sees it, at the settings' SNR;
-    // zeros when the channel has no noise.
+    // zeros when the channel has no noise. The white noise it is made of reaches half the
+    // taps beyond each end.
     void NoiseAtInstants(TNoiseGen& noise, std::span<double> out) const;
+    // The filter from white noise to the detector's (see TChannelResponse), and the
+    // white noise's deviation; 0 when the channel has no noise.
+    const std::vector<double>& NoiseTaps() const { return noiseTaps_; }
+    double NoiseAmplitude() const;
     // The equaliser, or null for a channel without one.
     const TEqualiser* FittedEqualiser() const { return response_->FittedEqualiser(); }
 
@@ -34,4 +39,5 @@ private:
     TChannelSettings settings_;
     std::shared_ptr<const TChannelResponse> response_;
     std::vector<float> table_;
+    std::vector<double> noiseTaps_;
 };

@@ -30,9 +30,10 @@ public:
     // instants: entry j is h((j - TableSpan().Centre) / 10 - delay), for TableSpan().Length entries. Worked
     // out from h itself, so delays of a fraction of a sample move it smoothly.
     virtual void Delayed(double delay, std::span<double> out) const = 0;
-    // Noise at out.size() consecutive bit instants as the detector sees it, for a
-    // signal-to-noise ratio of 20 log10(1 / amplitude) dB, drawn from noise.
-    virtual void NoiseAtInstants(double amplitude, TNoiseGen& noise, std::span<double> out) const = 0;
+    // What the detector's noise is made of: white noise of deviation 10^(-SNR/20) at the
+    // bit instants, filtered by these taps (an odd number, centred), so that its SNR
+    // means what the channel says it means.
+    virtual std::vector<double> NoiseTaps() const = 0;
     // The equaliser that shapes the channel into EPR4, for a channel that needs one.
     virtual const TEqualiser* FittedEqualiser() const { return nullptr; }
 };

@@ -100,10 +100,3 @@ void TIdealResponse::Delayed(double delay, std::span<double> out) const
         }
     }
 }
-
-// White at the detector, relative to the response's peak of 2.
-void TIdealResponse::NoiseAtInstants(double amplitude, TNoiseGen& noise, std::span<double> out) const
-{
-    for (double& n : out)
-        n = 2 * amplitude * noise.Normal();
-}

@@ -20,5 +20,6 @@ public:
     TTableSpan TableSpan() const override { return IdealTableSpan; }
     std::vector<float> OnTimeTable() const override;
     void Delayed(double delay, std::span<double> out) const override;
-    void NoiseAtInstants(double amplitude, TNoiseGen& noise, std::span<double> out) const override;
+    // White at the detector, relative to the response's peak of 2.
+    std::vector<double> NoiseTaps() const override { return {2.0}; }
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 double HeadResponse(double t, double density)
 {
@@ -41,20 +40,5 @@ void TLorentzianResponse::Delayed(double delay, std::span<double> out) const
         const double* shifted = head + Offset - SamplesPerBit * m;
         for (int j = 0; j < Length; ++j)
             out[j] += tap * shifted[j];
-    }
-}
-
-// The head's noise reaches EqualiserReach bit instants beyond each end through the taps.
-void TLorentzianResponse::NoiseAtInstants(double amplitude, TNoiseGen& noise, std::span<double> out) const
-{
-    const int count = static_cast<int>(out.size());
-    std::vector<double> head(out.size() + 2 * EqualiserReach);
-    for (double& n : head)
-        n = amplitude * noise.Normal();
-    for (int k = 0; k < count; ++k) {
-        double sum = 0;
-        for (int m = -EqualiserReach; m <= EqualiserReach; ++m)
-            sum += equaliser_.Taps[m + EqualiserReach] * head[k - m + EqualiserReach];
-        out[k] = sum;
     }
 }

@@ -25,7 +25,9 @@ public:
     TTableSpan TableSpan() const override { return LorentzianTableSpan; }
     std::vector<float> OnTimeTable() const override;
     void Delayed(double delay, std::span<double> out) const override;
-    void NoiseAtInstants(double amplitude, TNoiseGen& noise, std::span<double> out) const override;
+    // At the head, relative to its peak of 1, and then through the equaliser like the
+    // signal, which colours it and scales it by the equaliser's noise gain.
+    std::vector<double> NoiseTaps() const override { return {equaliser_.Taps.begin(), equaliser_.Taps.end()}; }
     const TEqualiser* FittedEqualiser() const override { return &equaliser_; }
 
 private:

@@ -1,42 +1,15 @@
 #include "Synthesis.h"
 
+#include "NoiseKernel.h"
+
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <vector>
 
 namespace {
 
-// A jittered transition stays within half a bit period of its cell, so it never passes
-// its neighbours.
-constexpr double MaxDelay = 0.5;
-
 // Bit instants the noise is drawn for: one per cell of the waveform, at sample 10 k + 5.
 constexpr int NoiseInstants = WaveLength / SamplesPerBit;
-// The sinc that band-limits the noise reaches 10 bit periods either way, as far as the
-// response table does; it is zero at both ends, so 99 samples each side carry it.
-constexpr int NoiseKernelReach = 10 * SamplesPerBit - 1;
-
-constexpr double Pi = 3.141592653589793;
-
-double Sinc(double x)
-{
-    return x == 0 ? 1.0 : std::sin(Pi * x) / (Pi * x);
-}
-
-// sinc((o - 99) / 10): exactly 1 at its centre and exactly 0 at the other bit instants,
-// so a noise value reaches its own instant alone and the noise stays white there.
-const std::array<double, 2 * NoiseKernelReach + 1>& NoiseKernel()
-{
-    static const auto kernel = [] {
-        std::array<double, 2 * NoiseKernelReach + 1> table{};
-        for (int o = -NoiseKernelReach; o <= NoiseKernelReach; ++o)
-            table[o + NoiseKernelReach] = o % SamplesPerBit == 0 ? (o == 0 ? 1.0 : 0.0)
-                                                                 : Sinc(static_cast<double>(o) / SamplesPerBit);
-        return table;
-    }();
-    return kernel;
-}
 
 // Adds the responses of the transitions at the given cells, in cell order; successive
 // ones alternate in sign, the first positive. Without jitter each adds the channel's
@@ -62,7 +35,7 @@ void AddTransitions(const TChannel& channel, TNoiseGen& noise, const int* cells,
                 samples[j] += polarity * table[j];
             continue;
         }
-        const double delay = std::clamp(jitter * noise.Normal(), -MaxDelay, MaxDelay);
+        const double delay = std::clamp(jitter * noise.Normal(), -MaxTransitionDelay, MaxTransitionDelay);
         out.Delays[cells[i]] = delay;
         channel.ResponseDelayedBy(delay, response);
         for (int j = first; j < last; ++j)

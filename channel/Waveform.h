@@ -15,6 +15,9 @@ inline constexpr int TransitionCells = (WaveLength - PulseLength) / SamplesPerBi
 // The response table's entry for the instant of the transition itself; its bit-rate
 // samples 1, 2, 1 fall at entries 95, 105 and 115.
 inline constexpr int ResponseCentre = 105;
+// A jittered transition stays within half a bit period of its cell, so it never passes
+// its neighbours.
+inline constexpr double MaxTransitionDelay = 0.5;
 
 // Where a synthesis writes: the samples, the transition of each cell (+1, -1 or 0) and how
 // late, in bit periods, each cell's transition was written (0 without jitter, and for

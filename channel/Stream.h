@@ -1,0 +1,95 @@
+#pragma once
+
+// An endless readback signal: fresh random bits written through a channel, each
+// transition with its own jitter, plus noise, synthesised block by block as it is read.
+// Every response's tail and the noise's reach are carried from one block into the next,
+// so the stream is the same signal, to the last bit of every sample, however it is cut
+// into blocks.
+//
+// Time runs in bit periods from the stream's start: bit n's transition (if the written
+// bit changes there) lies at sample 10 n + 5, which is also the bit instant n, where the
+// noise-free signal takes the level a(n - 1) + 2 a(n) + a(n + 1) of the transitions a.
+// Window k is the 21 samples from 10 k, two bit periods with the instants k and k + 1 at
+// its samples 5 and 15, as the run loop's windows of a Run.
+
+#include "Channel.h"
+#include "DelayTable.h"
+#include "RandomSources.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TStream {
+public:
+    static constexpr int WindowSamples = 2 * SamplesPerBit + 1;
+
+    // The generators of bits, jitter and noise are all seeded from seed. blockBits is how
+    // many bits are synthesised at a time.
+    TStream(const TChannel& channel, std::uint64_t seed, int blockBits = 64);
+
+    const TChannel& Channel() const { return channel_; }
+
+    // The first window the stream gives: before it the responses and the noise of earlier
+    // bits, which were never written, would be missing.
+    std::int64_t FirstWindow() const { return firstWindow_; }
+    // The next window, FirstWindow() the first time: WindowSamples samples, valid until
+    // the next call.
+    const float* NextWindow();
+    // The window NextWindow gives next.
+    std::int64_t NextWindowIndex() const { return nextWindow_; }
+
+    // Of bits not long before the next window and up to a bit after it: the written NRZ
+    // bit (+1 or -1), the transition there (+1, -1 or 0), how late it was written in bit
+    // periods, and the noise-free level at its instant (-2..+2).
+    int WrittenBit(std::int64_t bit) const { return bits_[Slot(bit)]; }
+    int TransitionAt(std::int64_t bit) const { return transitions_[Slot(bit)]; }
+    double DelayAt(std::int64_t bit) const { return delays_[Slot(bit)]; }
+    int LevelAt(std::int64_t bit) const
+    {
+        return TransitionAt(bit - 1) + 2 * TransitionAt(bit) + TransitionAt(bit + 1);
+    }
+    // How far back from the next window's first instant bits are kept.
+    static constexpr int BitsKept = 64;
+
+private:
+    void GenerateBit();
+    // Samples up to (not including) sample end are complete and summed.
+    void Complete(std::int64_t end);
+    // Moves the samples still to be read to the front when a write up to writeEnd would
+    // not fit.
+    void MakeRoom(std::int64_t lowestWrite, std::int64_t writeEnd);
+    std::size_t Slot(std::int64_t bit) const { return static_cast<std::size_t>(bit & bitMask_); }
+    float* SampleAt(std::int64_t sample) { return samples_.data() + (sample - base_); }
+
+    TChannel channel_;
+    std::unique_ptr<TDelayTable> delayTable_;
+    TTableSpan span_;
+    double jitter_;         // deviation of the delays, bit periods; 0 for none
+    double noiseAmplitude_; // 10^(-SNR/20); 0 for none
+    int blockBits_;
+    std::int64_t firstWindow_;
+    // Bits needed beyond a window's first instant before it is complete.
+    int lookahead_;
+
+    TNoiseGen bitSource_, jitterSource_, noiseSource_;
+    std::uint64_t bitPool_ = 0;
+    int bitsInPool_ = 0;
+
+    // Per bit, in rings of bitMask_ + 1.
+    std::int64_t bitMask_;
+    std::vector<std::int8_t> bits_, transitions_;
+    std::vector<double> delays_;
+    // The head's noise of the last bits, for the equaliser, a ring of 32.
+    std::vector<double> headNoise_;
+    std::int64_t generated_ = 0;
+
+    // Samples from base_: the transitions' responses and the noise, summed into samples_
+    // once complete.
+    std::vector<float> samples_, noise_;
+    std::int64_t base_ = 0;
+    // Samples before completed_ are complete, those from writeEnd0_ on untouched.
+    std::int64_t completed_ = 0;
+    std::int64_t writeEnd0_ = 0;
+    std::int64_t nextWindow_;
+};
