@@ -1,5 +1,7 @@
 #include "Forms.h"
 
+#include "ConfigurationFolder.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -371,6 +373,8 @@ void TApplication::FailForDisplay(const std::string& reason)
 
 void TApplication::Initialize()
 {
+    // Before Qt or the program keeps anything of the user's.
+    UseConfigurationFolderSafely();
     if (!QApplication::instance()) {
         if (!DisplayNamed())
             FailForDisplay("no display to open a window on (DISPLAY is not set)");

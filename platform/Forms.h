@@ -100,7 +100,8 @@ public:
     // cannot go on from there. Without one, or if it returns, the program aborts.
     std::function<void(const std::string& reason)> OnDisplayFailure;
 
-    // Connects to the display.
+    // Keeps the user's settings where they are safe (UseConfigurationFolderSafely), then
+    // connects to the display.
     void Initialize();
 
     // Creates a form of class T owned by the application, stores it in reference before
