@@ -91,12 +91,13 @@ void UseConfigurationFolderSafely()
     struct Kind {
         const char* variable;
         const char* inHome;
+        bool settings; // where QSettings keeps a user's
     };
     static constexpr Kind kinds[] = {
-        {"XDG_CONFIG_HOME", ".config"},
-        {"XDG_CACHE_HOME", ".cache"},
-        {"XDG_DATA_HOME", ".local/share"},
-        {"XDG_STATE_HOME", ".local/state"},
+        {"XDG_CONFIG_HOME", ".config", true},
+        {"XDG_CACHE_HOME", ".cache", false},
+        {"XDG_DATA_HOME", ".local/share", false},
+        {"XDG_STATE_HOME", ".local/state", false},
     };
     for (const Kind& kind : kinds) {
         // As Qt and the XDG rules read them: a relative setting counts as none.
@@ -110,7 +111,7 @@ void UseConfigurationFolderSafely()
         // Without a folder of its own, nothing is kept: a path under a file cannot be made.
         const std::string instead = own.empty() ? std::string("/dev/null/") + kind.inHome : own + "/" + kind.inHome;
         setenv(kind.variable, instead.c_str(), 1);
-        if (kind.inHome == std::string(".config"))
+        if (kind.settings)
             for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
                 QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(instead));
     }
