@@ -10,15 +10,10 @@
 #include "XImage3.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -91,50 +86,22 @@ void TPictureMenu::SavePicture()
 
 std::filesystem::path TPictureMenu::ShippedPalettes()
 {
+    if (!Application)
+        return {};
     std::error_code error;
-    if (Application) {
-        const std::filesystem::path installed =
-            std::filesystem::path(Application->ExeName()).parent_path() / EYEDIAGRAM_PALETTES_FROM_BINDIR;
-        if (std::filesystem::is_directory(installed, error))
-            return installed.lexically_normal();
-    }
-    if (std::filesystem::is_directory(EYEDIAGRAM_SOURCE_PALETTES, error))
-        return EYEDIAGRAM_SOURCE_PALETTES;
+    const std::filesystem::path programFolder = std::filesystem::path(Application->ExeName()).parent_path();
+    const std::filesystem::path installed = programFolder / EYEDIAGRAM_PALETTES_FROM_BINDIR;
+    if (std::filesystem::is_directory(installed, error))
+        return installed.lexically_normal();
+    // A program run from its build folder learns where the source tree's palettes are from
+    // a note the build leaves beside it. An installed one has no such note, and no path
+    // into the tree it was built from is built into it.
+    std::ifstream note(programFolder / "eyediagram-source-palettes");
+    std::string source;
+    if (std::getline(note, source) && !source.empty() && std::filesystem::is_directory(source, error))
+        return source;
     return {};
 }
-
-namespace {
-
-// Why a file that was chosen as a palette is none, or empty when it is one. The file is
-// opened without waiting, so that a pipe cannot hold the window up.
-std::string PaletteFileProblem(const std::string& path)
-{
-    constexpr std::uintmax_t PaletteFileSize = 1024;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return path + " cannot be opened: " + std::strerror(errno);
-    struct stat status {};
-    const bool known = fstat(fd, &status) == 0;
-    const int statErrno = errno;
-    close(fd);
-    if (!known)
-        return path + " cannot be opened: " + std::strerror(statErrno);
-    if (!S_ISREG(status.st_mode))
-        return path + " is not a file; a palette file holds 1,024 bytes.";
-    const auto size = static_cast<std::uintmax_t>(status.st_size);
-    if (size == PaletteFileSize)
-        return {};
-    const std::string digits = std::to_string(size);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
-    return path + " holds " + grouped + (size == 1 ? " byte" : " bytes") + "; a palette file holds 1,024.";
-}
-
-} // namespace
 
 void TPictureMenu::LoadPictureColours()
 {
@@ -152,9 +119,9 @@ void TPictureMenu::LoadPictureColours()
 
     // Anything but a whole palette file leaves the colours as they were and says why: a
     // few bytes would otherwise turn the background white, a large file paint at random.
-    if (const std::string problem = PaletteFileProblem(picture_->PalFileName); !problem.empty()) {
+    if (!picture_->PalFileError.empty()) {
         std::copy(std::begin(before), std::end(before), picture_->Palette);
-        throw Exception(problem);
+        throw Exception(picture_->PalFileError);
     }
     if (sameColours)
         return;

@@ -42,7 +42,8 @@ public:
     void ShowPersistenceChosen(std::optional<double> halfLife);
 
     // The palettes that come with the program: installed beside it, or the source tree's
-    // when it runs from a build folder; empty when neither is there.
+    // when it runs from its build folder (which leaves a note beside it saying where they
+    // are); empty when neither is there.
     static std::filesystem::path ShippedPalettes();
 
 private:

@@ -2,8 +2,11 @@
 
 #include "MainForm.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 int RunProgram(const std::string& startedAs)
@@ -42,4 +45,22 @@ void ExitForNoDisplay(const std::string& name, const std::string& reason, const 
     std::fflush(stderr);
     // The display's start-up is part way through: leave without running anything of it.
     std::_Exit(1);
+}
+
+void IgnoreBrokenPipe()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int FinishOutput(const std::string& name, int code)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int why = errno;
+    if (flushed && !std::ferror(stdout))
+        return code;
+    // A write that failed earlier, when the buffer filled, left no reason behind.
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", name.c_str(),
+                 why != 0 ? std::strerror(why) : "a write failed");
+    return code != 0 ? code : 2;
 }

@@ -15,3 +15,12 @@ std::string ProgramNameOf(const std::string& startedAs);
 // For a display that cannot be opened: one line on stderr, "name: reason; hint", and the
 // program ends with exit code 1 at once, since the display's start-up cannot go on.
 [[noreturn]] void ExitForNoDisplay(const std::string& name, const std::string& reason, const std::string& hint);
+
+// From here on, writing to a pipe whose reader has gone fails (EPIPE) instead of ending the
+// program by SIGPIPE, so that FinishOutput can say so.
+void IgnoreBrokenPipe();
+
+// For a program that printed to standard output: code when all of it was written, else one
+// line on stderr, "name: cannot write to standard output: reason", and 2 (or code, when
+// that says the program failed already).
+int FinishOutput(const std::string& name, int code);

@@ -25,6 +25,8 @@
 
 namespace {
 
+constexpr const char* ProgramName = "eyediagram-snapshot";
+
 constexpr const char* Usage = "usage: eyediagram-snapshot [--channel ideal|lorentzian] [--density D] [--snr DB|off] "
                               "[--jitter PCT] [--display phosphor|density] [--persistence SECONDS|inf] [--report] "
                               "FRAMES OUT.png";
@@ -68,8 +70,9 @@ int Help()
                 "The picture's PNG Description says how it was made.\n"
                 "\n"
                 "Exit status: 0 when the picture was written; 1 when no display could be opened\n"
-                "or start-up failed; 2 for bad arguments or a picture that could not be written,\n"
-                "in which case any file OUT.png held is left as it was.\n",
+                "or start-up failed; 2 for bad arguments, a picture that could not be written\n"
+                "(any file OUT.png held is then left as it was) or output that could not be\n"
+                "written.\n",
                 Usage);
     return 0;
 }
@@ -208,11 +211,14 @@ std::string ReportName(std::string name)
 
 int main(int argc, char** argv)
 {
+    // What is printed goes to a reader that may be gone (`--report ... | true`): that is a
+    // failed write, said as such, not a silent death. The program has no other pipe.
+    IgnoreBrokenPipe();
     if (argc == 2 && std::string_view(argv[1]) == "--help")
-        return Help();
+        return FinishOutput(ProgramName, Help());
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         std::printf("eyediagram-snapshot %s\n", EYEDIAGRAM_VERSION);
-        return 0;
+        return FinishOutput(ProgramName, 0);
     }
     TArguments arguments;
     if (const std::optional<std::string> wrong = Read(argc, argv, arguments))
@@ -273,5 +279,5 @@ int main(int argc, char** argv)
     if (arguments.report)
         for (const auto& [name, text] : EyeFigureTexts(MeasureEye()))
             std::printf("%s: %s\n", ReportName(name).c_str(), text.c_str());
-    return 0;
+    return FinishOutput(ProgramName, 0);
 }

@@ -16,7 +16,8 @@ int Help(const std::string& name)
                 "Save Picture (Ctrl+S) and Load Palette (Ctrl+O).\n"
                 "\n"
                 "Exit status: 0 when the window was closed; 1 when no display could be opened\n"
-                "or start-up failed; 2 for an argument it does not know.\n",
+                "or start-up failed; 2 for an argument it does not know, or output that could\n"
+                "not be written.\n",
                 name.c_str());
     return 0;
 }
@@ -27,11 +28,12 @@ int main(int argc, char** argv)
 {
     const std::string startedAs = argc > 0 && argv[0] && *argv[0] ? argv[0] : "eyediagram";
     const std::string name = ProgramNameOf(startedAs);
-    if (argc == 2 && std::string_view(argv[1]) == "--help")
-        return Help(name);
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version")) {
+        IgnoreBrokenPipe();
+        if (std::string_view(argv[1]) == "--help")
+            return FinishOutput(name, Help(name));
         std::printf("%s %s\n", name.c_str(), EYEDIAGRAM_VERSION);
-        return 0;
+        return FinishOutput(name, 0);
     }
     if (argc > 1) {
         std::fprintf(stderr, "%s: unknown argument \"%s\"; the window takes none but --help and --version\n",

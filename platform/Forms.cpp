@@ -1,5 +1,7 @@
 #include "Forms.h"
 
+#include "ConfigurationFolder.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -371,6 +373,8 @@ void TApplication::FailForDisplay(const std::string& reason)
 
 void TApplication::Initialize()
 {
+    // Before Qt or the program keeps anything of the user's.
+    UseConfigurationFolderSafely();
     if (!QApplication::instance()) {
         if (!DisplayNamed())
             FailForDisplay("no display to open a window on (DISPLAY is not set)");
@@ -379,6 +383,15 @@ void TApplication::Initialize()
         StartupMessages::starting = this;
         StartupMessages::previous = qInstallMessageHandler(&StartupMessages::Handle);
         qtApplication_ = std::make_unique<QApplication>(qtArgumentCount_, qtArguments_.data());
+        // A platform can start without a screen (a framebuffer that is not there); the
+        // first window would then abort. Qt's first word says why.
+        if (!QGuiApplication::primaryScreen()) {
+            const QString why = StartupMessages::held.empty()
+                                    ? QString()
+                                    : StartupMessages::held.front().second.section('\n', 0, 0).trimmed();
+            FailForDisplay("cannot open " + DisplayDescription() + ": it has no screen" +
+                           (why.isEmpty() ? "" : " (" + why.toStdString() + ")"));
+        }
         StartupMessages::Release();
     }
     // The main form's closing ends the program, not the last window's.

@@ -96,11 +96,13 @@ public:
     // program sets it before Initialize.
     std::string ProgramName;
     // Called with the reason when no display can be opened, for example `cannot open
-    // the X display ":99" (DISPLAY): could not connect to display :99`. It must end the program: the display's start-up
+    // the X display ":99" (DISPLAY): could not connect to display :99`, or one opens with
+    // no screen to show a window on. It must end the program: the display's start-up
     // cannot go on from there. Without one, or if it returns, the program aborts.
     std::function<void(const std::string& reason)> OnDisplayFailure;
 
-    // Connects to the display.
+    // Keeps the user's settings where they are safe (UseConfigurationFolderSafely), then
+    // connects to the display.
     void Initialize();
 
     // Creates a form of class T owned by the application, stores it in reference before

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +18,66 @@ namespace {
 constexpr int PlaceholderRows = 8;
 constexpr WORD PaletteVersion = 0x0300;
 constexpr int PaletteFileSize = 1024;
+
+// 1073741824 as "1,073,741,824".
+std::string Grouped(std::uintmax_t number)
+{
+    const std::string digits = std::to_string(number);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+// Reads the first bytes of the file at path, up to a palette's 1024, into palette, and says
+// what makes it no whole palette file: empty when it is one. Only a regular file is read,
+// and one that is not is never opened: a device may act on an open alone, a pipe could
+// block the program or never end. The size is taken from the open file that is read, so
+// that a name changed meanwhile cannot have one file measured and another read.
+std::string ReadPaletteFile(const std::string& path, std::uint8_t* palette)
+{
+    const std::string notAFile = path + " is not a file; a palette file holds 1,024 bytes.";
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return path + " cannot be opened: " + std::strerror(errno);
+    if (!S_ISREG(status.st_mode))
+        return notAFile;
+    // Opened without waiting, so that a name swapped for a pipe after the look cannot block
+    // either; looked at again, open.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return path + " cannot be opened: " + std::strerror(errno);
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int why = errno;
+        close(fd);
+        return S_ISREG(status.st_mode) ? path + " cannot be opened: " + std::strerror(why) : notAFile;
+    }
+    std::uint8_t bytes[PaletteFileSize];
+    std::size_t count = 0;
+    int readErrno = 0;
+    // A short read is not the end of the file; a failed one ends what is taken.
+    while (count < sizeof bytes) {
+        const ssize_t got = read(fd, bytes + count, sizeof bytes - count);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            readErrno = errno;
+        if (got <= 0)
+            break;
+        count += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    std::copy_n(bytes, count, palette);
+    if (readErrno != 0)
+        return path + " cannot be read: " + std::strerror(readErrno);
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    if (size == PaletteFileSize)
+        return {};
+    return path + " holds " + Grouped(size) + (size == 1 ? " byte" : " bytes") + "; a palette file holds 1,024.";
+}
 
 } // namespace
 
@@ -144,29 +206,7 @@ bool TXImage3::LoadPalette()
     if (!dialog->Execute())
         return false;
     PalFileName = dialog->FileName;
-
-    // Only a regular file is read: a directory has no bytes, and a pipe or a device
-    // could block the program or never end. The file is opened without waiting and then
-    // looked at, so that a name swapped for a pipe after the choice cannot block either.
-    const int fd = open(PalFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return true;
-    struct stat status {};
-    std::uint8_t bytes[PaletteFileSize];
-    std::size_t count = 0;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        // A short read is not the end of the file; a failed one ends what is taken.
-        while (count < sizeof bytes) {
-            const ssize_t got = read(fd, bytes + count, sizeof bytes - count);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            count += static_cast<std::size_t>(got);
-        }
-    }
-    close(fd);
-    std::copy_n(bytes, count, Palette);
+    PalFileError = ReadPaletteFile(PalFileName, Palette);
     return true;
 }
 

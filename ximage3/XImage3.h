@@ -29,10 +29,14 @@ public:
     void SetFontAngle(TCanvas* canvas, std::int32_t angle);
     // Lets the user pick a palette file and reads its first 1024 bytes into Palette. True
     // when a file was chosen, whether or not it could be read; false when cancelled.
+    // Anything but a regular file is refused unopened; PalFileError then says why, as it
+    // does for a file that cannot be read or does not hold exactly 1024 bytes.
     bool LoadPalette();
 
     std::int32_t BmpCount = 0;
     std::string PalFileName;
+    // Why the file last chosen is no whole palette file, naming it; empty when it is one.
+    std::string PalFileError;
     TBitmap** Bmp = nullptr;
     LOGPALETTE** LogPal = nullptr;
     RowTable* Rows = nullptr;

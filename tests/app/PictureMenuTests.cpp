@@ -13,8 +13,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -372,6 +375,63 @@ TEST_F(PictureMenuTest, AnythingButAWholePaletteFileChangesNoColourAndSaysWhy)
         QApplication::setActiveWindow(Form1->Widget());
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
     }
+}
+
+// A palette file is opened once, to be measured and read from the same open file. Anything
+// but a file is refused without being opened: a device may act on an open alone, and a pipe
+// tells its writer that a reader came.
+TEST_F(PictureMenuTest, AChosenPaletteIsOpenedOnceAndOnlyWhenItIsAFile)
+{
+    RunFrames(1);
+    const auto pathOf = [this](const char* name) { return folder.filePath(name).toStdString(); };
+    std::ofstream(pathOf("ten.pal"), std::ios::binary) << std::string(10, '\x20');
+    ASSERT_EQ(mkfifo(pathOf("pipe.pal").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("pipe.pal", pathOf("pipe-link.pal").c_str()), 0);
+    struct Case {
+        std::string name;
+        int opens;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"amber.pal", 1, ""},
+        {"ten.pal", 1, " holds 10 bytes; a palette file holds 1,024."},
+        {"pipe.pal", 0, " is not a file; a palette file holds 1,024 bytes."},
+        {"pipe-link.pal", 0, " is not a file; a palette file holds 1,024 bytes."},
+    };
+    WritePalette("amber.pal", 255, 176, 0);
+    if (mknod(pathOf("null.pal").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.push_back({"null.pal", 0, " is not a file; a palette file holds 1,024 bytes."});
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.path().toLocal8Bit().constData(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = pathOf(c.name.c_str());
+        OpenAnswer load(path);
+        Key(Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(load.asked, 1);
+        // Closes are watched too, so that two opens in a row are not taken for one. The
+        // link is not opened, nor what it leads to.
+        int opens = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+            for (char* at = events; at < events + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                const bool named = c.name == event->name || (c.name == "pipe-link.pal" && std::string(event->name) == "pipe.pal");
+                if ((event->mask & IN_OPEN) && event->len > 0 && named)
+                    ++opens;
+                at += sizeof(inotify_event) + event->len;
+            }
+        EXPECT_EQ(opens, c.opens);
+        EXPECT_EQ(Application->LastExceptionMessage(), c.message.empty() ? std::string() : path + c.message);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget))
+                box->close();
+        QApplication::setActiveWindow(Form1->Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    }
+    close(watch);
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -202,6 +204,11 @@ TEST(DisplayTest, AnUnreachableDisplayIsNamedInOneLineAndEndsWithExitCodeOne)
         {window, {{"WAYLAND_DISPLAY", "no-compositor-here"}}, "\"no-compositor-here\"", underXvfb.c_str()},
         {window, {}, "no display to open a window on", underXvfb.c_str()},
         {snapshot, {{"QT_QPA_PLATFORM", "no-such-platform"}}, "\"no-such-platform\"", "QT_QPA_PLATFORM"},
+        // A platform that starts but finds no screen to show a window on.
+        {window, {{"QT_QPA_PLATFORM", "linuxfb:fb=nofb"}}, "\"linuxfb:fb=nofb\" (QT_QPA_PLATFORM): it has no screen",
+         underXvfb.c_str()},
+        {snapshot, {{"QT_QPA_PLATFORM", "linuxfb:fb=nofb"}}, "\"linuxfb:fb=nofb\" (QT_QPA_PLATFORM): it has no screen",
+         "QT_QPA_PLATFORM"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -219,6 +226,52 @@ TEST(DisplayTest, AnUnreachableDisplayIsNamedInOneLineAndEndsWithExitCodeOne)
         EXPECT_TRUE(run.errors.contains(c.advice)) << run.errors.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("eye.png")));
+}
+
+// What a program prints must reach its reader. Output that cannot be written, to a full
+// device or down a pipe whose reader has gone (as in `--report ... | true`), ends with exit
+// code 2 and one line that says so: never a success, never a death by SIGPIPE.
+TEST(OutputTest, OutputThatCannotBeWrittenEndsWithExitCodeTwo)
+{
+    const std::function<void()> toFullDevice = [] {
+        const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        dup2(full, STDOUT_FILENO);
+    };
+    const std::function<void()> toGoneReader = [] {
+        std::signal(SIGPIPE, SIG_DFL); // as a shell leaves it
+        int ends[2];
+        if (pipe(ends) == 0) {
+            close(ends[0]);
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[1]);
+        }
+    };
+    QTemporaryDir dir;
+    const QString out = dir.filePath("eye.png");
+    struct Case {
+        const char* program;
+        const char* name;
+        QStringList arguments;
+        std::function<void()> output;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {SNAPSHOT_PROGRAM, "eyediagram-snapshot", {"--report", "2", out}, toFullDevice, "No space left on device"},
+        {SNAPSHOT_PROGRAM, "eyediagram-snapshot", {"--report", "2", out}, toGoneReader, "Broken pipe"},
+        {SNAPSHOT_PROGRAM, "eyediagram-snapshot", {"--help"}, toFullDevice, "No space left on device"},
+        {WINDOW_PROGRAM, "eyediagram", {"--help"}, toFullDevice, "No space left on device"},
+        {WINDOW_PROGRAM, "eyediagram", {"--version"}, toGoneReader, "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.arguments.join(' ').toStdString() + ": " + c.reason);
+        const SnapshotRun run = RunProgramWith(c.program, c.arguments, QuietEnvironment(), c.output);
+        EXPECT_EQ(run.exitCode, 2) << "a death by a signal shows as -1";
+        EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+        EXPECT_EQ(run.errors.toStdString(),
+                  std::string(c.name) + ": cannot write to standard output: " + c.reason + "\n");
+    }
+    // The picture itself was written each time; only the report was lost.
+    EXPECT_TRUE(IsOnePng(out, QSize(585, 480)));
 }
 
 // The window program answers --help and --version without a display and refuses what it

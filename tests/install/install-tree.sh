@@ -23,6 +23,18 @@ fi
 for program in eyediagram eyediagram-snapshot; do
   [ -f "$prefix/bin/$program" ] && [ -x "$prefix/bin/$program" ] || fail "bin/$program is not an executable file"
 done
+# The installed programs know only the installed palettes, not the build's source tree:
+# its palette folder is not in them, nor among the definitions they were compiled with (a
+# compiler may build a literal from pieces, which strings then never sees whole).
+for program in eyediagram eyediagram-snapshot; do
+  if strings "$prefix/bin/$program" | grep -F "$source/palettes" >/dev/null; then
+    fail "bin/$program holds the source tree's palette folder $source/palettes"
+  fi
+done
+defines=$(cat "$build"/app/CMakeFiles/*/flags.make "$build"/build.ninja 2>/dev/null | grep -E '^\s*(CXX_)?DEFINES\s*=' || true)
+case $defines in
+  *"$source/palettes"*) fail "the programs are compiled with the source tree's palette folder $source/palettes" ;;
+esac
 # The installed copy runs on its own, away from the build tree.
 mkdir -m 700 "$tmp/runtime"
 if ! QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$tmp/runtime "$prefix/bin/eyediagram-snapshot" 1 "$tmp/eye.png" >"$tmp/snapshot.log" 2>&1; then

@@ -256,6 +256,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadPaletteUnreadable,
                                            UnreadableCase{"NoPermission", Unreadable::NoPermission}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What makes the file chosen no whole palette file is said, naming it; a whole one leaves
+// nothing to say, even after one that was not.
+TEST_F(LoadPaletteTest, SaysWhatMakesTheFileChosenNoWholePalette)
+{
+    ASSERT_TRUE(QDir(directory.path()).mkdir("folder.pal"));
+    ASSERT_EQ(mkfifo(PathOf("pipe.pal").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const std::string ten = WriteFile("ten.pal", std::vector<std::uint8_t>(10, 1));
+    const std::string whole = WriteFile("whole.pal", std::vector<std::uint8_t>(1024, 2));
+    const Case cases[] = {
+        {ten, ten + " holds 10 bytes; a palette file holds 1,024."},
+        {whole, ""},
+        {PathOf("missing.pal"), PathOf("missing.pal") + " cannot be opened: No such file or directory"},
+        {PathOf("pipe.pal"), PathOf("pipe.pal") + " is not a file; a palette file holds 1,024 bytes."},
+        {PathOf("folder.pal"), PathOf("folder.pal") + " is not a file; a palette file holds 1,024 bytes."},
+        {whole, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Chooser chooser{c.path, {}};
+        const DialogAnswer answer(chooser.Answer());
+        ASSERT_TRUE(image.LoadPalette());
+        EXPECT_EQ(image.PalFileError, c.error);
+    }
+}
+
 // ---------------------------------------------------------------------------------
 // The real dialog, answered the way a user would.
 

@@ -1,0 +1,15 @@
+#pragma once
+
+// Where the program, and Qt for it (the file dialogs' history), keep what they keep of a
+// user's: the user's own folders, or a private one when those belong to someone else.
+
+#include <string>
+
+// Run as root with another user's home (as `sudo -E` leaves HOME and the XDG variables),
+// anything written into that home follows the links its owner made there, over any file.
+// When a folder for configuration, cache, data or state would not be the effective user's
+// own, this points the process at a folder of its own instead: made for this run (mode
+// 0700, under XDG_RUNTIME_DIR when that is the user's, else /tmp) and removed at exit.
+// QSettings' user scope goes where the configuration goes. Called once at start-up, before
+// anything is kept; calling it again changes nothing.
+void UseConfigurationFolderSafely();
