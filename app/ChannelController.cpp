@@ -3,10 +3,23 @@
 #include "ChannelWindow.h"
 #include "Classes.h"
 #include "CurrentChannel.h"
+#include "TraceSource.h"
 
-TChannelController::TChannelController(QWidget* mainWindow, std::function<void()> newWaveform)
-    : mainWindow_(mainWindow), newWaveform_(std::move(newWaveform))
+namespace {
+
+// Often enough to follow a stream, seldom enough to cost the run loop nothing.
+constexpr int RefreshMilliseconds = 250;
+
+} // namespace
+
+TChannelController::TChannelController(QWidget* mainWindow, TTraceSource* traces, std::function<void()> newWaveform)
+    : mainWindow_(mainWindow), traces_(traces), newWaveform_(std::move(newWaveform))
 {
+    refresh_.setInterval(RefreshMilliseconds);
+    QObject::connect(&refresh_, &QTimer::timeout, [this] {
+        if (traces_->Streaming())
+            ShowFigures();
+    });
 }
 
 TChannelController::~TChannelController() = default;
@@ -19,10 +32,15 @@ void TChannelController::ShowWindow()
         window_->OnSettingsChanged = [this](const TChannelSettings& settings) {
             CallHandler([&] { Apply(settings); });
         };
+        window_->OnResetFigures = [this] {
+            traces_->ResetStatistics();
+            ShowFigures();
+        };
+        refresh_.start();
     }
     window_->ShowSettings(ChannelSettings());
-    window_->ShowFigures(MeasureEye());
     window_->Open();
+    ShowFigures();
 }
 
 void TChannelController::Apply(const TChannelSettings& settings)
@@ -36,6 +54,13 @@ void TChannelController::Apply(const TChannelSettings& settings)
 
 void TChannelController::ShowFigures()
 {
-    if (window_)
-        window_->ShowFigures(MeasureEye());
+    if (window_ && window_->isVisible())
+        window_->ShowFigures(traces_->Statistics(), CurrentChannel(), FiguresOver());
+}
+
+std::string TChannelController::FiguresOver() const
+{
+    return traces_->Streaming() ? "every bit instant the stream has shown since the last Run, change of setting "
+                                  "or Reset Figures"
+                                : "the 701 bit instants of the waveform made at Run";
 }

@@ -22,7 +22,7 @@ const bool formDescriptionRegistered = RegisterFormDescription(TForm1::ClassName
 
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner), clock_([this] { return xmg->RefreshInterval(); }),
-      channel_(std::make_unique<TChannelController>(Widget(), [this] { NewWaveform(); }))
+      channel_(std::make_unique<TChannelController>(Widget(), &traces_, [this] { NewWaveform(); }))
 {
 }
 
@@ -70,12 +70,13 @@ void TForm1::FormCreate(TObject*)
     SetChannelSettings(ChannelSettings());
 
     // The window's own display, whose picture is the blank one just shown.
-    display_ = DisplayRow(displayKind_).Make(TDisplayTarget{xmg, &clock_}, displayOptions_);
+    display_ = DisplayRow(displayKind_).Make(TDisplayTarget{xmg, &clock_, &traces_}, displayOptions_);
 
     menu_ = new TPictureMenu(this, xmg,
                              {[this] { return PictureDescription(); }, [this] { ShowChannelWindow(); },
                               [this](TDisplay display) { SetDisplay(display); },
-                              [this](std::optional<double> halfLife) { SetPersistence(halfLife); }});
+                              [this](std::optional<double> halfLife) { SetPersistence(halfLife); },
+                              [this] { display_->Reset(); }});
     menu_->ShowDisplayChosen(displayKind_);
     menu_->ShowPersistenceChosen(displayOptions_.Persistence);
 }
@@ -86,7 +87,7 @@ void TForm1::SetDisplay(TDisplay display)
     if (display == displayKind_)
         return;
     displayKind_ = display;
-    display_ = DisplayRow(display).Make(TDisplayTarget{xmg, &clock_}, displayOptions_);
+    display_ = DisplayRow(display).Make(TDisplayTarget{xmg, &clock_, &traces_}, displayOptions_);
     display_->Reset();
 }
 
@@ -125,8 +126,9 @@ void TForm1::ApplyChannelSettings(const TChannelSettings& settings)
 
 void TForm1::NewWaveform()
 {
-    display_->BeforeWaveChanges();
+    display_->SignalChanges();
     SynthWave();
+    traces_.Restart();
     channel_->ShowFigures();
 }
 

@@ -2,9 +2,9 @@
 
 // The picture's menu, beside Run and Stop, every entry of it: "Save Picture..." (Ctrl+S)
 // writes what the window shows as a PNG file, "Load Palette..." (Ctrl+O) recolours the
-// picture from a palette file, "Channel..." (Ctrl+K) opens the Channel window, and
-// "Display" chooses the display and the density's persistence. The right button on the
-// picture, or the Menu key, opens it.
+// picture from a palette file, "Channel..." (Ctrl+K) opens the Channel window, "Display"
+// chooses the display and the density's persistence, and "Clear" (Ctrl+L) starts the
+// picture afresh. The right button on the picture, or the Menu key, opens it.
 
 #include "Displays.h"
 #include "Menus.h"
@@ -25,6 +25,8 @@ struct TPictureMenuActions {
     std::function<void()> ShowChannelWindow;
     std::function<void(TDisplay)> ChooseDisplay;
     std::function<void(std::optional<double>)> ChoosePersistence;
+    // Starts the picture afresh.
+    std::function<void()> Clear;
 };
 
 class TPictureMenu : public TPopupMenu {

@@ -185,7 +185,7 @@ TEST_F(PictureMenuTest, TheMenuOpensFromTheMouseAndTheKeyboardAndSavesWhileRunni
     Press(Form1->Button1);
 
     EXPECT_EQ(captions,
-              (QStringList{"Save Picture...|Ctrl+S", "Load Palette...|Ctrl+O", "Channel...|Ctrl+K", "Display|"}));
+              (QStringList{"Save Picture...|Ctrl+S", "Load Palette...|Ctrl+O", "Channel...|Ctrl+K", "Display|", "Clear|Ctrl+L"}));
     EXPECT_EQ(frames, 6) << "the run went on after the menu";
     ASSERT_EQ(answer.asked.size(), 1u);
     EXPECT_EQ(Rgb(QImage(saved)), Rgb(shownWhenAsked));

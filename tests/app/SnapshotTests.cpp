@@ -403,7 +403,8 @@ TEST(SnapshotChannelTest, ReportAndDescriptionFollowTheModelAndTheSameOptionsGiv
         QString expected;
         for (const auto& [name, text] : EyeFigureTexts(MeasureEye()))
             expected += QString::fromStdString(name).toLower() + ": " + QString::fromStdString(text) + "\n";
-        EXPECT_EQ(run.output, expected);
+        // The waveform's figures as always, then those of the statistical eye.
+        EXPECT_TRUE(run.output.startsWith(expected + "bit instants: 701\n")) << run.output.toStdString();
         EXPECT_EQ(QImage(first).text("Description").toStdString(), DescribeChannel(c.settings) + "; phosphor display");
         EXPECT_EQ(QImage(first), QImage(second));
     }
@@ -456,5 +457,5 @@ TEST(SnapshotLocaleTest, DescriptionAndReportKeepTheirPointsUnderADecimalCommaLo
               "Lorentzian PW50/T 2.5, SNR 25.5 dB, jitter 12.5 %; density display, persistence 0.3 s");
     const QRegularExpression decimal(R"(^rms deviation: \d\.\d{4}$)", QRegularExpression::MultilineOption);
     EXPECT_TRUE(decimal.match(run.output).hasMatch()) << run.output.toStdString();
-    EXPECT_FALSE(run.output.contains(',')) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QRegularExpression(R"(\d,\d)"))) << run.output.toStdString();
 }
