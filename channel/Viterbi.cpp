@@ -124,6 +124,22 @@ inline void Condition(float sample, float& y, float& scale)
     scale = usable ? 1.0f : 0.0f;
 }
 
+TTrellis LoadTrellis(const std::array<float, 8>& metric, const std::array<std::uint64_t, 8>& survivor)
+{
+    TTrellis trellis;
+    std::memcpy(&trellis.Low, metric.data(), sizeof trellis.Low);
+    std::memcpy(&trellis.High, metric.data() + 4, sizeof trellis.High);
+    std::memcpy(trellis.Survivors.data(), survivor.data(), sizeof trellis.Survivors);
+    return trellis;
+}
+
+void StoreTrellis(const TTrellis& trellis, std::array<float, 8>& metric, std::array<std::uint64_t, 8>& survivor)
+{
+    std::memcpy(metric.data(), &trellis.Low, sizeof trellis.Low);
+    std::memcpy(metric.data() + 4, &trellis.High, sizeof trellis.High);
+    std::memcpy(survivor.data(), trellis.Survivors.data(), sizeof trellis.Survivors);
+}
+
 inline std::int8_t NrzOf(std::uint64_t path, int back)
 {
     return static_cast<std::int8_t>(static_cast<int>(path >> back & 1) * 2 - 1);
@@ -154,10 +170,14 @@ void TViterbiDetector::ResetKnowing(int previous1, int previous2, int previous3)
 
 std::optional<int> TViterbiDetector::Push(float sample)
 {
-    std::int8_t decision = 0;
-    if (Push(std::span<const float>(&sample, 1), std::span<std::int8_t>(&decision, 1)) == 0)
+    TTrellis trellis = LoadTrellis(Metric, Survivor);
+    float y, scale;
+    Condition(sample, y, scale);
+    Best = AdvanceTrellis(y, scale, trellis);
+    StoreTrellis(trellis, Metric, Survivor);
+    if (Taken <= Depth && ++Taken <= Depth)
         return std::nullopt;
-    return decision;
+    return NrzOf(Survivor[static_cast<std::size_t>(Best)], Depth);
 }
 
 std::size_t TViterbiDetector::Push(std::span<const float> samples, std::span<std::int8_t> decided)
@@ -166,27 +186,31 @@ std::size_t TViterbiDetector::Push(std::span<const float> samples, std::span<std
         throw std::invalid_argument("TViterbiDetector::Push: no room for the decisions");
     // The trellis is worked on in locals, which the compiler keeps in registers for the
     // whole run.
-    TTrellis trellis;
-    std::memcpy(&trellis.Low, Metric.data(), sizeof trellis.Low);
-    std::memcpy(&trellis.High, Metric.data() + 4, sizeof trellis.High);
-    std::memcpy(trellis.Survivors.data(), Survivor.data(), sizeof trellis.Survivors);
+    TTrellis trellis = LoadTrellis(Metric, Survivor);
     int best = Best;
-    std::size_t written = 0;
-    for (const float sample : samples) {
+    const auto advance = [&](float sample) {
         float y, scale;
         Condition(sample, y, scale);
         best = AdvanceTrellis(y, scale, trellis);
-        Taken += Taken <= Depth ? 1 : 0;
-        if (Taken > Depth) {
-            std::uint64_t path;
-            std::memcpy(&path, reinterpret_cast<const char*>(trellis.Survivors.data()) + sizeof path * static_cast<std::size_t>(best),
-                        sizeof path);
-            decided[written++] = NrzOf(path, Depth);
-        }
+    };
+    const auto decision = [&] {
+        std::uint64_t path;
+        std::memcpy(&path, reinterpret_cast<const char*>(trellis.Survivors.data()) + sizeof path * static_cast<std::size_t>(best),
+                    sizeof path);
+        return NrzOf(path, Depth);
+    };
+    std::size_t taken = 0, written = 0;
+    // The first Depth samples of a stream give no decision yet.
+    for (; taken < samples.size() && Taken <= Depth; ++taken) {
+        advance(samples[taken]);
+        if (++Taken > Depth)
+            decided[written++] = decision();
     }
-    std::memcpy(Metric.data(), &trellis.Low, sizeof trellis.Low);
-    std::memcpy(Metric.data() + 4, &trellis.High, sizeof trellis.High);
-    std::memcpy(Survivor.data(), trellis.Survivors.data(), sizeof trellis.Survivors);
+    for (; taken < samples.size(); ++taken) {
+        advance(samples[taken]);
+        decided[written++] = decision();
+    }
+    StoreTrellis(trellis, Metric, Survivor);
     Best = best;
     return written;
 }
