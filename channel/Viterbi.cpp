@@ -78,10 +78,14 @@ inline int AdvanceTrellis(float y, float scale, TTrellis& trellis)
 {
     const float twoY = 2.0f * y;
     const TFloat4 low = trellis.Low, high = trellis.High;
-    const TFloat4 viaZeroLow = __builtin_shufflevector(low, low, 0, 0, 1, 1) + (ZeroLowSquared * scale - ZeroLow * twoY);
-    const TFloat4 viaZeroHigh = __builtin_shufflevector(low, low, 2, 2, 3, 3) + (ZeroHighSquared * scale - ZeroHigh * twoY);
-    const TFloat4 viaOneLow = __builtin_shufflevector(high, high, 0, 0, 1, 1) + (OneLowSquared * scale - OneLow * twoY);
-    const TFloat4 viaOneHigh = __builtin_shufflevector(high, high, 2, 2, 3, 3) + (OneHighSquared * scale - OneHigh * twoY);
+    const TFloat4 viaZeroLow =
+        __builtin_shufflevector(low, low, 0, 0, 1, 1) + (ZeroLowSquared * scale - ZeroLow * twoY);
+    const TFloat4 viaZeroHigh =
+        __builtin_shufflevector(low, low, 2, 2, 3, 3) + (ZeroHighSquared * scale - ZeroHigh * twoY);
+    const TFloat4 viaOneLow =
+        __builtin_shufflevector(high, high, 0, 0, 1, 1) + (OneLowSquared * scale - OneLow * twoY);
+    const TFloat4 viaOneHigh =
+        __builtin_shufflevector(high, high, 2, 2, 3, 3) + (OneHighSquared * scale - OneHigh * twoY);
     // A tie goes to the predecessor whose bit n-3 is 0.
     const TInt4 oneLow = viaOneLow < viaZeroLow;
     const TInt4 oneHigh = viaOneHigh < viaZeroHigh;
@@ -195,8 +199,8 @@ std::size_t TViterbiDetector::Push(std::span<const float> samples, std::span<std
     };
     const auto decision = [&] {
         std::uint64_t path;
-        std::memcpy(&path, reinterpret_cast<const char*>(trellis.Survivors.data()) + sizeof path * static_cast<std::size_t>(best),
-                    sizeof path);
+        const char* survivors = reinterpret_cast<const char*>(trellis.Survivors.data());
+        std::memcpy(&path, survivors + sizeof path * static_cast<std::size_t>(best), sizeof path);
         return NrzOf(path, Depth);
     };
     std::size_t taken = 0, written = 0;

@@ -19,7 +19,8 @@ double BinomialAtMost(std::uint64_t k, std::uint64_t n, double p)
     for (std::uint64_t i = 0; i <= k; ++i) {
         if (i > 0)
             logCoefficient += std::log(static_cast<double>(n - i + 1) / static_cast<double>(i));
-        sum += std::exp(logCoefficient + static_cast<double>(i) * std::log(p) + static_cast<double>(n - i) * std::log1p(-p));
+        const double k = static_cast<double>(i), rest = static_cast<double>(n - i);
+        sum += std::exp(logCoefficient + k * std::log(p) + rest * std::log1p(-p));
     }
     return sum;
 }

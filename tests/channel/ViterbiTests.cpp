@@ -175,22 +175,23 @@ TEST(ViterbiTest, AKnownStartDecidesWhatTheSamplesLeaveOpen)
 }
 
 // A sample that is not a number is an erasure, one far outside the levels counts as the
-// nearest extreme: neither may upset the metrics of the bits after it.
+// nearest extreme: neither may upset the metrics of the bits after it. Every sample of level
+// +-2 is made huge, each pulling the best metric down by 396 before renormalisation: over
+// 400,000 bits that would take it past 2^24, where a float's steps are wider than 1.
 TEST(ViterbiTest, ErasedAndWildSamplesLeaveTheOtherDecisionsRight)
 {
-    TRecording recording = NoiseFree(RandomBits(20'000 + History, 5));
+    TRecording recording = NoiseFree(RandomBits(400'000 + History, 5));
     const float notNumbers[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                 -std::numeric_limits<float>::infinity()};
+    const float huge[] = {1e30f, std::numeric_limits<float>::max()};
     std::size_t erased = 0, wild = 0;
-    for (std::size_t n = 50; n < recording.Size(); n += 37) {
+    for (std::size_t n = 0; n < recording.Size(); ++n) {
         float& sample = recording.Samples[n];
-        if (sample == 2.0f || sample == -2.0f) {
-            const float huge = wild++ % 2 == 0 ? 1e30f : std::numeric_limits<float>::max();
-            sample = sample > 0.0f ? huge : -huge;
-        } else
+        if (sample == 2.0f || sample == -2.0f)
+            sample = std::copysign(huge[wild++ % 2], sample);
+        else if (n % 37 == 0)
             sample = notNumbers[erased++ % 3];
     }
-    ASSERT_GT(wild, 20u);
     const std::vector<int> decided = DetectFromUnknownStart(recording.Samples);
     ASSERT_EQ(decided.size(), recording.Size());
     EXPECT_EQ(Mismatches(recording, decided), 0u);
@@ -268,11 +269,11 @@ int WrongBits(const std::vector<int>& event)
 // with w wrong bits is open to the data with probability 2^-w (each wrong bit must have been
 // written with the event's sign), both signs of each event count, and it costs w bits:
 //   Pb ~ sum over events 2 * w * 2^-w * Q(d / (2 sigma)),  d = 2 for all of them,
-// which sums to 6 Q(1 / sigma). Events beyond 40 bits add less than 1e-10 of that.
+// which sums to 6 Q(1 / sigma). Events longer than 80 bits add less than 1e-10 of that.
 double UnionBoundEstimate(double sigma)
 {
     double sum = 0.0;
-    for (const std::vector<int>& event : LeastDistanceEvents(40)) {
+    for (const std::vector<int>& event : LeastDistanceEvents(80)) {
         const int w = WrongBits(event);
         sum += 2.0 * w * std::ldexp(1.0, -w) * GaussianTail(std::sqrt(DistanceSquared(event)) / (2.0 * sigma));
     }
@@ -281,8 +282,13 @@ double UnionBoundEstimate(double sigma)
 
 TEST(ViterbiTest, TheEventListHoldsLeastDistanceEventsOnly)
 {
-    for (const std::vector<int>& event : LeastDistanceEvents(40))
+    double weight = 0.0;
+    for (const std::vector<int>& event : LeastDistanceEvents(80)) {
         EXPECT_EQ(DistanceSquared(event), 4) << event.size() << " bits long";
+        weight += 2.0 * WrongBits(event) * std::ldexp(1.0, -WrongBits(event));
+    }
+    // 1 for the single bit, 2 for the alternating ones, 3 for every other bit: sums of k 2^(1-k).
+    EXPECT_NEAR(weight, 6.0, 1e-10);
     // + - is the one alternating length left out: it lies further.
     EXPECT_EQ(DistanceSquared({1, -1}), 6);
 }
@@ -295,9 +301,11 @@ double Sliced(float sample)
 
 // Against the slicer on the same samples, and against the union bound. The bound is a fair
 // estimate, not a limit either way: it leaves out the events at distance^2 6 and beyond,
-// about four times as many (weighted) as those at 4, which would add a third at 16 dB; and it
-// counts every event as if alone, which at 12 dB, where one bit in thirteen is wrong and
-// events overlap, counts many twice over. The rate lies between 0.4 and 2 times it.
+// about four times as many (weighted) as those at 4, which would add nearly a third at
+// 16 dB; and it counts every event as if alone, which at 12 dB, where one bit in thirteen is
+// wrong and events overlap, counts many twice over. So the rate is asked to lie between 0.4
+// and 2 times it; over twenty noise seeds it came to 0.52-0.56 of it at 12 dB, 0.70-0.76 at
+// 14 dB and 0.82-0.95 at 16 dB.
 TEST(ViterbiTest, ErrorRatesLieBelowTheSlicersAndNearTheUnionBound)
 {
     struct TCase {
@@ -305,7 +313,7 @@ TEST(ViterbiTest, ErrorRatesLieBelowTheSlicersAndNearTheUnionBound)
         std::size_t Bits;
     };
     // Fewer bits where errors are frequent: a few thousand wrong bits each.
-    const TCase table[] = {{12.0, 60'000}, {14.0, 150'000}, {16.0, 400'000}};
+    const TCase table[] = {{12.0, 100'000}, {14.0, 200'000}, {16.0, 500'000}};
     for (const TCase& row : table) {
         const TRecording recording = Noisy(row.Bits, row.SnrDb, 6);
         std::size_t slicerErrors = 0;
@@ -347,7 +355,8 @@ TEST(ViterbiTest, APlantedEventIsDecidedAsTheDistancesSay)
             }
             TRecording recording = NoiseFree(written);
             for (std::size_t n = 0; n < recording.Size(); ++n)
-                recording.Samples[n] = static_cast<float>((1.0 - fraction) * LevelOf(written, n) + fraction * LevelOf(flipped, n));
+                recording.Samples[n] =
+                    static_cast<float>((1.0 - fraction) * LevelOf(written, n) + fraction * LevelOf(flipped, n));
 
             const std::vector<int> decided = DetectFromUnknownStart(recording.Samples);
             ASSERT_EQ(decided.size(), recording.Size());
