@@ -149,6 +149,6 @@ std::string ErrorRateText(std::uint64_t errors, std::uint64_t trials)
     const TErrorRateInterval interval = ErrorRateInterval(errors, trials);
     if (errors == 0)
         return "0 (95 % below " + Scientific(std::min(1.0, 3.0 / static_cast<double>(trials))) + ")";
-    return Scientific(static_cast<double>(errors) / static_cast<double>(trials)) + " (95 % " + Scientific(interval.Lower) +
-           " to " + Scientific(interval.Upper) + ")";
+    const double rate = static_cast<double>(errors) / static_cast<double>(trials);
+    return Scientific(rate) + " (95 % " + Scientific(interval.Lower) + " to " + Scientific(interval.Upper) + ")";
 }
