@@ -80,8 +80,11 @@ std::optional<double> TEyeStatistics::EyeWidthAt(double rate) const
         return std::log10(std::max(0.5, static_cast<double>(errorsAt_[static_cast<std::size_t>(p)])) / n);
     };
     const double target = std::log10(rate);
-    if (logRate(PhaseReach) >= target)
+    if (static_cast<double>(Errors()) / n >= rate)
         return 0.0;
+    // Too few instants to tell a rate that low from none.
+    if (0.5 / n >= rate)
+        return std::nullopt;
     // From the instant outwards to the first phase at or above the rate, then back by
     // the fraction of the step where the logarithm crosses it.
     const auto wall = [&](int step) -> std::optional<double> {

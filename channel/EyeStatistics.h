@@ -62,8 +62,9 @@ public:
     // Empty if either of its levels has not occurred.
     std::optional<TEyeOpening> Eye(int eye) const;
     // The width, in bit periods, of the phases where the slicer's error rate stays below
-    // rate, its walls found by log-linear interpolation between phases: 0 when the rate is
-    // reached at the instant itself, empty when it is not reached on both sides.
+    // rate, its walls found by log-linear interpolation between phases (a phase without
+    // errors counting half an error): 0 when the rate is reached at the instant itself,
+    // empty when it is not reached on both sides or is too low for the instants counted.
     std::optional<double> EyeWidthAt(double rate) const;
     std::int64_t HistogramCount(int bin) const { return histogram_[static_cast<std::size_t>(bin)]; }
     static double HistogramBinCentre(int bin) { return HistogramLowest + (bin + 0.5) * HistogramBinWidth; }
