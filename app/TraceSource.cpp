@@ -20,19 +20,23 @@ void TTraceSource::Restart()
     if (channel.Settings().Source == TSourceKind::Run) {
         stream_.reset();
         statistics_ = EyeStatisticsOf(WaveView());
+        runCount_ = ViterbiCountOf(WaveView());
         return;
     }
     if (!stream_ || !SameChannel(stream_->Channel().Settings(), channel.Settings())) {
         TNoiseGen mixer(seed_ + streamsMade_++);
         stream_ = std::make_unique<TStream>(channel, mixer.Next());
+        decisions_.Start(*stream_, stream_->NextWindowIndex());
     }
-    statistics_.Clear();
+    ResetStatistics();
 }
 
 void TTraceSource::ResetStatistics()
 {
-    if (stream_)
-        statistics_.Clear();
+    if (!stream_)
+        return;
+    statistics_.Clear();
+    decisions_.ResetCount();
 }
 
 TTrace TTraceSource::Next()
@@ -46,5 +50,6 @@ TTrace TTraceSource::Next()
     const std::int64_t window = stream_->NextWindowIndex();
     const float* samples = stream_->NextWindow();
     statistics_.Add(stream_->LevelAt(window), samples + SamplesPerBit / 2 - PhaseReach);
+    decisions_.Add(*stream_, samples[SamplesPerBit / 2]);
     return {samples, -1};
 }

@@ -7,6 +7,7 @@
 // the traces: over the waveform's 701 instants for a Run, over every instant the stream
 // has shown since it was last restarted.
 
+#include "BitDecisions.h"
 #include "EyeStatistics.h"
 #include "Stream.h"
 
@@ -34,10 +35,14 @@ public:
     TTrace Next();
     bool Streaming() const { return stream_ != nullptr; }
     const TEyeStatistics& Statistics() const { return statistics_; }
+    // The Viterbi detector's bit decisions over the same instants.
+    const TBitCount& ViterbiCount() const { return stream_ ? decisions_.Count() : runCount_; }
 
 private:
     std::uint64_t seed_ = DefaultSeed;
     std::uint64_t streamsMade_ = 0;
     std::unique_ptr<TStream> stream_;
     TEyeStatistics statistics_;
+    TStreamDecisions decisions_;
+    TBitCount runCount_;
 };
