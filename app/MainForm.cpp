@@ -289,12 +289,14 @@ void DrawEyeFrame()
     }
     TXImage3* picture = Form1->xmg;
     const RowTable rows = picture->Rows[0];
+    // The last frame fades before this one is drawn, so that between frames the bitmap
+    // holds the frame shown, which the picture repaints from. The whole block, rows of
+    // the bitmap's full width: a run of the picture's width per row would stop 1,600
+    // bytes short of the top, where a trace of a noisy channel can reach and would then
+    // never fade.
+    FadeBmp(rows, PictureHeight, PictureBitmapWidth);
     DrawTraces(rows);
     DrawBorderAndMarkers(rows);
-    // Shown before the fade, so the newest traces appear at the brightest step.
+    // Shown unfaded, so the newest traces appear at the brightest step.
     picture->Canvas()->Draw(0, 0, picture->Bmp[0]);
-    // The whole block, rows of the bitmap's full width: a run of the picture's width per
-    // row would stop 1,600 bytes short of the top, where a trace of a noisy channel can
-    // reach and would then never fade.
-    FadeBmp(rows, PictureHeight, PictureBitmapWidth);
 }

@@ -92,5 +92,5 @@ extern bool StopFlag;
 
 // Draws the voltage scale left of the picture on the form itself.
 void DrawScale();
-// Draws one frame of the eye diagram into bitmap 0, shows it and fades it.
+// Fades bitmap 0 a step, draws one frame of the eye diagram into it and shows it.
 void DrawEyeFrame();
