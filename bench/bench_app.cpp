@@ -23,8 +23,8 @@ TForm1* MainWindow();
 // SynthWave of a noisy channel, the ideal one at 20 dB, as Run's handler calls it: from
 // the message processing, after Qt has painted the window. Qt's fills leave the upper
 // halves of the vector registers in use (VectorState.h), and until an instruction of a
-// wider set overwrites them, every baseline instruction pays for it: the superposition
-// of the transitions and the noise's arithmetic are of that kind. WithApplication
+// wider set overwrites them (the first libm call built for FMA does), every baseline
+// instruction pays for it: the superposition of the transitions is of that kind. WithApplication
 // repaints the window before each call (outside the timing), so that each starts as
 // Run's does; WithoutApplication runs the same in a program that has made no
 // application, and is registered first, so that it runs before anything makes one.

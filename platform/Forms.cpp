@@ -404,17 +404,17 @@ std::string TApplication::ExeName() const
     return QCoreApplication::applicationFilePath().toStdString();
 }
 
-// Looking for messages costs about a microsecond even when none are waiting (the event
-// loop polls the display connection and its wake-up descriptor, a system call each time,
-// and walks its sources under their locks): as much as a whole frame of the density
-// display. There is no cheaper way to ask Qt whether anything waits, so the loop looks
-// at most every MessageCheckInterval, and between two looks a frame pays only for a
-// read of the monotonic clock (through the vDSO, some 20 ns). A quarter of a millisecond
-// keeps a key, a click, Stop or a due repaint within a millisecond of arriving, far
-// below what anyone notices and below a refresh even at 240 Hz, while a look costs at
-// most 0.4 % of the time. The coarse monotonic clock would be cheaper still but moves
-// only once a scheduler tick (1 to 4 ms), too coarse for this bound. Calls queued with
-// QueueCall are run at once: whoever queues one after a frame counts on it running
+// Looking for messages costs one to a few microseconds even when none are waiting (the
+// event loop polls the display connection and its wake-up descriptor, a system call each
+// time, and walks its sources under their locks): more than a whole frame of the density
+// display. Qt has no cheaper way to ask whether anything waits, so the loop looks at most
+// every MessageCheckInterval, and between two looks a frame pays only for a read of the
+// monotonic clock through the vDSO (some 30 ns here, the call included). A quarter of a
+// millisecond keeps a key, a click, Stop or a due repaint within a millisecond of
+// arriving, far below what anyone notices and below a refresh even at 240 Hz, while the
+// looks take about 1 % of the time. The coarse monotonic clock would be cheaper still but
+// moves only once a scheduler tick (4 ms here), too coarse for this bound. Calls queued
+// with QueueCall are run at once: whoever queues one after a frame counts on it running
 // before the next (the snapshot program's Stop after exactly so many frames).
 void TApplication::ProcessMessages()
 {

@@ -4,12 +4,14 @@
 // leaves them in use unless it clears them on its way out, and while they are, every
 // instruction of the baseline encoding (SSE, which most of this program's arithmetic is
 // built as) pays for them: on the Intel cores measured each such instruction then waits
-// for and merges the upper half of its register, and noise synthesis ran 2.45 times and
-// a loop of square roots 3.3 times slower. The compilers clear them at the end of every
-// function they build for AVX, but libraries do not always: Qt 6.4's AVX2 fill, behind
-// QImage::fill and every solid fill of a repaint, returns with them in use. So they are
-// cleared wherever control comes back from such code, and the wide kernels clear them
-// themselves rather than count on their compiler.
+// for and merges the upper half of its register, until a wider instruction happens to
+// overwrite the registers concerned. A loop of square roots ran 3.3 times slower, and
+// SynthWave with noise, called after a repaint as Run calls it, 1.4 to 1.9 times. The
+// compilers clear them at the end of every function they build for AVX, but libraries
+// do not always: Qt 6.4's AVX2 fill, behind QImage::fill and every solid fill of a
+// repaint, returns with them in use. So they are cleared wherever control comes back
+// from such code, and the wide kernels clear them themselves rather than count on their
+// compiler.
 
 #include <optional>
 
