@@ -155,9 +155,9 @@ private:
     std::vector<char*> qtArguments_;
     int qtArgumentCount_ = 1;
     std::unique_ptr<QApplication> qtApplication_;
+    TMessageClock messageClock_ = &std::chrono::steady_clock::now;
     // When ProcessMessages last looked for messages, and whether a call has been queued
     // since.
-    TMessageClock messageClock_ = &std::chrono::steady_clock::now;
     std::chrono::steady_clock::time_point lastMessageCheck_{};
     std::atomic<bool> callsQueued_{false};
     TForm* mainForm_ = nullptr;
