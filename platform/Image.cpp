@@ -48,6 +48,8 @@ struct FrameReference {
 
 } // namespace
 
+namespace image_detail {
+
 // Shows the picture: the display bitmap, or the frame waiting to be shown over it.
 //
 // A screen shows a new picture once a refresh, while frames may come many times faster,
@@ -102,7 +104,7 @@ public:
     bool HasPicture() const { return display_ || frame_.bitmap; }
 
     // The display bitmap, with any waiting frame converted into it.
-    QImage& Display()
+    QImage& ShownImage()
     {
         if (!display_) {
             display_ = std::make_unique<QImage>(frame_.bitmap ? frame_.size : ControlSize(), QImage::Format_RGB32);
@@ -141,7 +143,7 @@ protected:
         if (!HasPicture())
             return; // nothing drawn yet: the form shows through
         QPainter painter(this);
-        painter.drawImage(0, 0, Display());
+        painter.drawImage(0, 0, ShownImage());
     }
 
     void resizeEvent(QResizeEvent* event) override
@@ -177,7 +179,7 @@ private:
     void PixelsGoing(const TBitmap& bitmap) override
     {
         if (frame_.bitmap == &bitmap)
-            Display();
+            ShownImage();
     }
 
     void BitmapGoing(const TBitmap& bitmap) override
@@ -196,13 +198,15 @@ private:
     mutable std::optional<std::chrono::nanoseconds> refreshInterval_;
 };
 
+} // namespace image_detail
+
 namespace {
 
 // The picture's canvas: a bitmap drawn over the whole picture is kept for the next
 // repaint instead of being converted here.
 class PictureCanvas final : public TCanvas {
 public:
-    PictureCanvas(TCanvasSurface& surface, PictureWidget& picture) : TCanvas(surface), picture_(picture) {}
+    PictureCanvas(TCanvasSurface& surface, image_detail::PictureWidget& picture) : TCanvas(surface), picture_(picture) {}
 
     void Draw(int x, int y, TBitmap* bitmap) override
     {
@@ -214,20 +218,20 @@ public:
     }
 
 private:
-    PictureWidget& picture_;
+    image_detail::PictureWidget& picture_;
 };
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 
-TImage::TImage(TComponent* AOwner) : TControl(AOwner, new PictureWidget) {}
+TImage::TImage(TComponent* AOwner) : TControl(AOwner, new image_detail::PictureWidget) {}
 
 TImage::~TImage() = default;
 
-PictureWidget& TImage::Picture() const
+image_detail::PictureWidget& TImage::Picture() const
 {
-    return *static_cast<PictureWidget*>(Widget());
+    return *static_cast<image_detail::PictureWidget*>(Widget());
 }
 
 TCanvas* TImage::Canvas()
@@ -241,12 +245,12 @@ TCanvas* TImage::Canvas()
 
 const QImage* TImage::DisplayBitmap() const
 {
-    return Picture().HasPicture() ? &Picture().Display() : nullptr;
+    return Picture().HasPicture() ? &Picture().ShownImage() : nullptr;
 }
 
 QImage& TImage::Surface()
 {
-    return Picture().Display();
+    return Picture().ShownImage();
 }
 
 void TImage::SurfaceChanged()

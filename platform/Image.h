@@ -21,7 +21,9 @@
 #include <memory>
 
 class QImage;
+namespace image_detail {
 class PictureWidget;
+}
 
 class TImage : public TControl, private TCanvasSurface {
 public:
@@ -48,7 +50,7 @@ public:
 private:
     QImage& Surface() override;
     void SurfaceChanged() override;
-    PictureWidget& Picture() const;
+    image_detail::PictureWidget& Picture() const;
 
     std::unique_ptr<TCanvas> canvas_;
 };
