@@ -55,7 +55,7 @@ void TChannelController::Apply(const TChannelSettings& settings)
 void TChannelController::ShowFigures()
 {
     if (window_ && window_->isVisible())
-        window_->ShowFigures(traces_->Statistics(), CurrentChannel(), FiguresOver());
+        window_->ShowFigures(traces_->Statistics(), traces_->ViterbiCount(), CurrentChannel(), FiguresOver());
 }
 
 std::string TChannelController::FiguresOver() const

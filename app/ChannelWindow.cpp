@@ -108,8 +108,10 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     auto* measured = new QFormLayout;
     for (const auto& [name, text] : EyeFigureTexts(TEyeFigures{0, {}, 0, 0}))
         measured->addRow(QString::fromStdString(name) + ":", AddFigure(ReportName(name)));
-    for (const auto& [name, caption] : {std::pair{"bit instants", "Bit instants:"}, std::pair{"error rate", "Error rate:"},
-                                        std::pair{"eye width at 1e-3", "Eye width at 1e-3:"}})
+    for (const auto& [name, caption] :
+         {std::pair{"bit instants", "Bit instants:"}, std::pair{"error rate", "Slicer error rate:"},
+          std::pair{"viterbi bit errors", "Viterbi bit errors:"}, std::pair{"viterbi error rate", "Viterbi error rate:"},
+          std::pair{"eye width at 1e-3", "Eye width at 1e-3:"}})
         measured->addRow(caption, AddFigure(name));
 
     auto* eyes = new QGridLayout;
@@ -198,7 +200,8 @@ void TChannelWindow::ShowSettings(const TChannelSettings& settings)
     showing_ = false;
 }
 
-void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TChannel& channel, const std::string& over)
+void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TChannel& channel,
+                                 const std::string& over)
 {
     const auto show = [this](const std::string& name, const std::string& text, const std::string& tip) {
         if (QLabel* label = Figure(name)) {
@@ -218,6 +221,8 @@ void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TChanne
     for (std::size_t i = 0; i < classic.size(); ++i)
         show(ReportName(classic[i].first), classic[i].second, classicTips[i] + std::string(" Over ") + over + ".");
     for (const TStatisticalFigure& figure : StatisticalFigures(statistics, over))
+        show(figure.Name, figure.Text, figure.Tip);
+    for (const TStatisticalFigure& figure : ViterbiFigures(viterbi, over))
         show(figure.Name, figure.Text, figure.Tip);
 
     const TChannelSettings& settings = channel.Settings();

@@ -5,6 +5,7 @@
 // the figures again, what the noise is measured against, and the figures of the eye with
 // its bathtub and histogram. It does not wait: the animation runs on while it is open.
 
+#include "BitDecisions.h"
 #include "Channel.h"
 #include "EyeStatistics.h"
 
@@ -35,7 +36,8 @@ public:
     void ShowSettings(const TChannelSettings& settings);
     // The figures of the eye gathered over what over says, on the channel they were
     // gathered on.
-    void ShowFigures(const TEyeStatistics& statistics, const TChannel& channel, const std::string& over);
+    void ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TChannel& channel,
+                     const std::string& over);
     // Shows the window to the right of the main window, or raises it where it is.
     void Open();
 

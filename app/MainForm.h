@@ -60,6 +60,7 @@ public:
     void SetStreamSeed(std::uint64_t seed) { traces_.SetSeed(seed); }
     // The figures of the traces drawn, as the Channel window shows them.
     const TEyeStatistics& FigureStatistics() const { return traces_.Statistics(); }
+    const TBitCount& ViterbiCount() const { return traces_.ViterbiCount(); }
 
 protected:
     void DeclarePublished(TPublishedTable& published) override;

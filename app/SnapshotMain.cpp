@@ -296,6 +296,7 @@ int main(int argc, char** argv)
     long shown = 0;
     bool saved = false;
     TEyeStatistics statistics;
+    TBitCount viterbi;
     Form1->OnFrameDrawn = [&](TObject*) {
         if (++shown == frames)
             Application->QueueCall([&] {
@@ -305,6 +306,7 @@ int main(int argc, char** argv)
                     image.SetDescription(Form1->PictureDescription());
                     saved = image.SaveToFile(outPath, why);
                     statistics = Form1->FigureStatistics();
+                    viterbi = Form1->ViterbiCount();
                     Form1->Close();
                 });
             });
@@ -320,6 +322,8 @@ int main(int argc, char** argv)
         for (const auto& [name, text] : EyeFigureTexts(EyeFiguresOf(statistics)))
             std::printf("%s: %s\n", ReportName(name).c_str(), text.c_str());
         for (const TStatisticalFigure& figure : StatisticalFigures(statistics, std::string()))
+            std::printf("%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
+        for (const TStatisticalFigure& figure : ViterbiFigures(viterbi, std::string()))
             std::printf("%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
     }
     return FinishOutput(ProgramName, 0);
