@@ -11,6 +11,8 @@
 #include "MainForm.h"
 #include "NumberText.h"
 #include "Program.h"
+#include "SweepCommand.h"
+#include "TraceSource.h"
 
 #include <cctype>
 #include <charconv>
@@ -130,6 +132,7 @@ struct TArguments {
     bool report = false;
     std::optional<std::uint64_t> seed;
     std::string bathtub;
+    std::optional<TSweepCommand> sweep;
     std::vector<std::string> positional;
 };
 
@@ -159,7 +162,8 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             option = option.substr(0, equals);
         } else if (option == "--channel" || option == "--density" || option == "--snr" || option == "--jitter" ||
                    option == "--display" || option == "--persistence" || option == "--seed" ||
-                   option == "--bathtub") {
+                   option == "--bathtub" || option == "--sweep" || option == "--bits" || option == "--errors" ||
+                   option == "--format" || option == "--out" || option == "--jobs") {
             if (i + 1 == argc)
                 return std::string(option) + " needs a value";
             value = argv[++i];
@@ -212,6 +216,18 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             if (value.empty() || error != std::errc() || end != value.data() + value.size())
                 return "--seed must be a whole number from 0 to 18446744073709551615, not \"" + value + "\"";
             arguments.seed = seed;
+        } else if (option == "--sweep") {
+            std::string why;
+            const std::optional<TSweepRange> range = ParseSweep(value, why);
+            if (!range)
+                return why;
+            arguments.sweep.emplace().Range = *range;
+        } else if (option == "--bits" || option == "--errors" || option == "--format" || option == "--out" ||
+                   option == "--jobs") {
+            if (!arguments.sweep)
+                return std::string(option) + " belongs to --sweep, which must come before it";
+            if (auto wrong = ReadSweepOption(option, value, *arguments.sweep))
+                return wrong;
         } else if (option == "--bathtub") {
             if (value.empty())
                 return std::string("--bathtub needs a file name");
@@ -219,6 +235,13 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
         } else {
             return "unknown option " + std::string(option) + "; " + Usage;
         }
+    }
+    if (arguments.sweep) {
+        if (!arguments.positional.empty())
+            return "--sweep writes a table, not a picture: it takes no FRAMES or OUT.png";
+        arguments.sweep->Base = arguments.settings;
+        arguments.sweep->Seed = arguments.seed.value_or(TTraceSource::DefaultSeed);
+        return std::nullopt;
     }
     if (arguments.positional.size() != 2)
         return std::string(Usage);
@@ -255,6 +278,8 @@ int main(int argc, char** argv)
     TArguments arguments;
     if (const std::optional<std::string> wrong = Read(argc, argv, arguments))
         return Fail(*wrong);
+    if (arguments.sweep)
+        return FinishOutput(ProgramName, RunSweepCommand(*arguments.sweep, ProgramName));
     const std::string_view framesText = arguments.positional[0];
     long frames = 0;
     const auto [end, error] = std::from_chars(framesText.data(), framesText.data() + framesText.size(), frames);
