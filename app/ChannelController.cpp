@@ -3,6 +3,7 @@
 #include "ChannelWindow.h"
 #include "Classes.h"
 #include "CurrentChannel.h"
+#include "SweepWindow.h"
 #include "TraceSource.h"
 
 namespace {
@@ -12,8 +13,9 @@ constexpr int RefreshMilliseconds = 250;
 
 } // namespace
 
-TChannelController::TChannelController(QWidget* mainWindow, TTraceSource* traces, std::function<void()> newWaveform)
-    : mainWindow_(mainWindow), traces_(traces), newWaveform_(std::move(newWaveform))
+TChannelController::TChannelController(QWidget* mainWindow, TComponent* owner, TTraceSource* traces,
+                                       std::function<void()> newWaveform)
+    : mainWindow_(mainWindow), owner_(owner), traces_(traces), newWaveform_(std::move(newWaveform))
 {
     refresh_.setInterval(RefreshMilliseconds);
     QObject::connect(&refresh_, &QTimer::timeout, [this] {
@@ -36,11 +38,22 @@ void TChannelController::ShowWindow()
             traces_->ResetStatistics();
             ShowFigures();
         };
+        window_->OnSweep = [this] { ShowSweep(); };
         refresh_.start();
     }
     window_->ShowSettings(ChannelSettings());
     window_->Open();
     ShowFigures();
+}
+
+void TChannelController::ShowSweep()
+{
+    if (!sweep_)
+        sweep_ = std::make_unique<TSweepWindow>(window_ ? static_cast<QWidget*>(window_.get()) : mainWindow_, owner_);
+    sweep_->Base = ChannelSettings();
+    sweep_->show();
+    sweep_->raise();
+    sweep_->activateWindow();
 }
 
 void TChannelController::Apply(const TChannelSettings& settings)

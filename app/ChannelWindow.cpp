@@ -53,7 +53,7 @@ const std::pair<const char*, const char*> EyeColumns[] = {
 TChannelWindow::TChannelWindow(QWidget* mainWindow)
     : QDialog(mainWindow), mainWindow_(mainWindow), channel_(new QComboBox), density_(new QDoubleSpinBox),
       snr_(new QSpinBox), jitter_(new QSpinBox), source_(new QComboBox), ideal_(new QPushButton("&Ideal Channel")),
-      reset_(new QPushButton("&Reset Figures")), snrReference_(Value()), noiseGain_(Value()),
+      reset_(new QPushButton("&Reset Figures")), sweep_(new QPushButton("S&weep SNR...")), snrReference_(Value()), noiseGain_(Value()),
       detectorSigma_(Value()), bathtub_(new TBathtubPlot), histogram_(new THistogramPlot)
 {
     setWindowTitle("Channel");
@@ -84,6 +84,10 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     reset_->setObjectName("reset");
     reset_->setAutoDefault(false);
     reset_->setToolTip("Starts the figures again from the next bit instant the stream shows.");
+    sweep_->setObjectName("sweep");
+    sweep_->setAutoDefault(false);
+    sweep_->setToolTip("Measures the error rates of the slicer and the Viterbi detector on this channel over a "
+                       "range of SNR, in the background, and plots them.");
 
     auto* settings = new QFormLayout;
     settings->addRow("&Channel:", channel_);
@@ -94,6 +98,7 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ideal_);
     buttons->addWidget(reset_);
+    buttons->addWidget(sweep_);
     settings->addRow(buttons);
 
     auto* noise = new QFormLayout;
@@ -154,6 +159,10 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     connect(reset_, &QPushButton::clicked, this, [this] {
         if (OnResetFigures)
             OnResetFigures();
+    });
+    connect(sweep_, &QPushButton::clicked, this, [this] {
+        if (OnSweep)
+            OnSweep();
     });
 }
 

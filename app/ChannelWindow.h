@@ -31,6 +31,8 @@ public:
     std::function<void(const TChannelSettings&)> OnSettingsChanged;
     // Told when the user asks for the figures to start again.
     std::function<void()> OnResetFigures;
+    // Told when the user asks for a sweep of the SNR.
+    std::function<void()> OnSweep;
 
     // Puts settings into the controls without telling OnSettingsChanged.
     void ShowSettings(const TChannelSettings& settings);
@@ -61,6 +63,7 @@ private:
     QComboBox* source_;
     QPushButton* ideal_;
     QPushButton* reset_;
+    QPushButton* sweep_;
     QLabel* snrReference_;
     QLabel* noiseGain_;
     QLabel* detectorSigma_;

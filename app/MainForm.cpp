@@ -22,7 +22,7 @@ const bool formDescriptionRegistered = RegisterFormDescription(TForm1::ClassName
 
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner), clock_([this] { return xmg->RefreshInterval(); }),
-      channel_(std::make_unique<TChannelController>(Widget(), &traces_, [this] { NewWaveform(); }))
+      channel_(std::make_unique<TChannelController>(Widget(), this, &traces_, [this] { NewWaveform(); }))
 {
 }
 

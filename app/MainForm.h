@@ -17,6 +17,7 @@
 #include <string>
 
 class TChannelWindow;
+class TSweepWindow;
 class TPictureMenu;
 
 class TForm1 : public TForm {
@@ -37,6 +38,8 @@ public:
     // The "Channel" window (Ctrl+K), made when first asked for.
     void ShowChannelWindow();
     TChannelWindow* Channel() const;
+    // The SNR sweep, once opened from the Channel window.
+    TSweepWindow* ChannelSweep() const { return channel_->Sweep(); }
     // Takes new channel settings at once: the waveform is made again with them, and a
     // running loop draws on from it.
     void ApplyChannelSettings(const TChannelSettings& settings);
