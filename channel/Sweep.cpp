@@ -41,10 +41,13 @@ double GridValue(double from, double step, int i)
     return std::round((from + step * i) * 1e9) / 1e9;
 }
 
-// Every point's seed from the sweep's and the point's place.
-std::uint64_t PointSeed(std::uint64_t seed, std::size_t point)
+// Every point's seed from the sweep's and the point itself, the swept setting at its value:
+// a point gives the same row in any range, so that a sweep split over machines or array
+// jobs joins into the table one run would have written.
+std::uint64_t PointSeed(std::uint64_t seed, TSweepAxis axis, double value)
 {
-    TNoiseGen mixer(seed ^ (0x9e3779b97f4a7c15u * (point + 1)));
+    const auto place = static_cast<std::uint64_t>(std::llround(value * 1e6)) * 4 + static_cast<std::uint64_t>(axis);
+    TNoiseGen mixer(seed ^ (0x9e3779b97f4a7c15u * (place + 1)));
     return mixer.Next();
 }
 
@@ -163,8 +166,8 @@ std::vector<TSweepPoint> RunSweep(const TChannelSettings& base, const TSweepRang
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
         for (std::size_t i; (i = next++) < values.size() && !cancel;) {
-            points[i] = MeasurePoint(SettingsAt(base, range.Axis, values[i]), limits, PointSeed(seed, i), cancel,
-                                     bitsDone);
+            points[i] = MeasurePoint(SettingsAt(base, range.Axis, values[i]), limits,
+                                     PointSeed(seed, range.Axis, values[i]), cancel, bitsDone);
             if (pointDone)
                 pointDone(i);
         }

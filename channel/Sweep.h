@@ -2,8 +2,8 @@
 
 // Curves of the error rate against one setting: the stream measured at each point of a
 // range of SNR, density or jitter, every point on its own stream, with its own seed made
-// from the sweep's seed and the point's place in the range, so that the curve is the same
-// however many threads share the points.
+// from the sweep's seed and the point's setting, so that the curve is the same however
+// many threads share the points, and a point the same in whatever range it is measured.
 
 #include "BitDecisions.h"
 #include "ChannelSettings.h"

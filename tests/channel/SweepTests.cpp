@@ -65,3 +65,22 @@ TEST(SweepTest, APointStopsAtItsErrorsAndPredictsTheGaussianRate)
 }
 
 } // namespace
+
+namespace {
+
+// A point is the same row in any range, so that a sweep split over machines joins into the
+// table of one run.
+TEST(SweepTest, APointIsTheSameInWhateverRangeItIsMeasured)
+{
+    std::string why;
+    const TSweepLimits limits{5000, std::nullopt};
+    std::atomic<bool> cancel = false;
+    std::atomic<std::int64_t> bits = 0;
+    const auto whole = RunSweep({}, *ParseSweep("snr=12:16:2", why), limits, 5, 2, cancel, bits);
+    const auto alone = RunSweep({}, *ParseSweep("snr=14:14:1", why), limits, 5, 1, cancel, bits);
+    ASSERT_EQ(whole.size(), 3u);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(SweepCsv({whole[1]}), SweepCsv(alone));
+}
+
+} // namespace
