@@ -26,3 +26,16 @@ int SampleRow(float v)
     }
     return whole + ZeroLevelRow;
 }
+
+void SampleRows(const float* samples, int count, int* rows)
+{
+    for (int k = 0; k < count; ++k) {
+        const double scaled = RowsPerUnit * static_cast<double>(samples[k]);
+        const int whole = static_cast<int>(scaled); // toward zero: the ceiling below 0
+        // SampleRow's floor, taken only where truncation falls short of it: below a
+        // negative value that is not whole, from -ZeroLevelRow up, and not so tiny that
+        // extended precision rounds it to 200 itself.
+        const bool down = (scaled < whole) & (scaled >= -ZeroLevelRow) & (scaled < -0x1p-57);
+        rows[k] = whole + ZeroLevelRow - static_cast<int>(down);
+    }
+}
