@@ -9,11 +9,13 @@
 #include "EyeStatistics.h"
 #include "PictureLayout.h"
 #include "Stream.h"
+#include "StreamPaths.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -40,14 +42,25 @@ std::vector<float> StreamWindows(int count)
 
 constexpr int kWindows = 4096;
 
-void BM_StreamNextWindow(benchmark::State& state)
+// The stream's windows through one path of its loops; registered once per path this
+// processor runs.
+void BM_StreamNextWindow(benchmark::State& state, TStreamPath path)
 {
+    const TStreamPath active = ActiveStreamPath();
+    UseStreamPath(path);
     TStream stream(DearestChannel(), 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(stream.NextWindow());
     state.SetItemsProcessed(state.iterations());
+    UseStreamPath(active);
 }
-BENCHMARK(BM_StreamNextWindow);
+
+[[maybe_unused]] const bool streamBenchmarksRegistered = [] {
+    for (const TStreamPath path : SupportedStreamPaths())
+        benchmark::RegisterBenchmark((std::string("BM_StreamNextWindow/") + StreamPathName(path)).c_str(),
+                                     BM_StreamNextWindow, path);
+    return true;
+}();
 
 void BM_StreamStatistics(benchmark::State& state)
 {
