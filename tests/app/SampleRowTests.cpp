@@ -96,10 +96,14 @@ TEST(SampleRowTest, RowsAtOnceAreTheRowsOneByOne)
     std::vector<float> values = ValuesToCheck();
     for (const float v : {-1000.0f, -2.5f, -2.5000002f, -2.4999998f, 2.4875f, 1000.0f})
         values.push_back(v);
-    std::vector<int> rows(values.size());
-    SampleRows(values.data(), static_cast<int>(values.size()), rows.data());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        ASSERT_EQ(rows[i], SampleRow(values[i])) << std::hexfloat << values[i];
+    // An odd length and an even one, so that a row left over from working in pairs is
+    // there too; from the second value, so that the pairs are cut differently.
+    for (const std::size_t from : {0, 1}) {
+        std::vector<int> rows(values.size() - from);
+        SampleRows(values.data() + from, static_cast<int>(rows.size()), rows.data());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(rows[i], SampleRow(values[from + i])) << std::hexfloat << values[from + i];
+    }
     int few[3] = {-7, -7, -7};
     SampleRows(values.data(), 2, few);
     EXPECT_EQ(few[2], -7) << "no more rows than asked for";
