@@ -68,7 +68,8 @@ void BM_StreamStatistics(benchmark::State& state)
     TEyeStatistics statistics;
     std::size_t w = 0;
     for (auto _ : state) {
-        statistics.Add(static_cast<int>(w % 5) - 2, windows.data() + w * WindowSamples + SamplesPerBit / 2 - PhaseReach);
+        const float* instant = windows.data() + w * WindowSamples + SamplesPerBit / 2;
+        statistics.Add(static_cast<int>(w % 5) - 2, instant - PhaseReach);
         w = (w + 1) % kWindows;
     }
     benchmark::DoNotOptimize(statistics);
@@ -115,11 +116,11 @@ void BM_DensityRender(benchmark::State& state)
     counts.SetPersistence(std::nullopt);
     for (int round = 0; round < 4; ++round)
         for (int w = 0; w < kWindows; ++w)
-            counts.CountTraceNow(windows.data() + std::size_t{static_cast<std::size_t>(w)} * WindowSamples);
+            counts.CountTraceNow(windows.data() + static_cast<std::size_t>(w) * WindowSamples);
     std::vector<std::uint8_t> pixels(std::size_t{PictureBitmapWidth} * PictureHeight);
     std::vector<PixelRow> rows(PictureHeight);
-    for (int y = 0; y < PictureHeight; ++y)
-        rows[static_cast<std::size_t>(y)] = pixels.data() + std::size_t{PictureBitmapWidth} * static_cast<std::size_t>(y);
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = pixels.data() + std::size_t{PictureBitmapWidth} * y;
     for (auto _ : state) {
         counts.Render(rows.data(), 0.0);
         benchmark::ClobberMemory();

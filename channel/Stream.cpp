@@ -174,8 +174,8 @@ void TStream::GenerateBit(int indexInBlock)
         if (instant >= 0) {
             const auto& kernel = NoiseKernel();
             const std::int64_t first = SamplesPerBit * instant + SamplesPerBit / 2 - NoiseKernelReach;
-            AddScaled(noise_.data() + (first - base_), kernel.data(), instantNoise_[static_cast<std::size_t>(indexInBlock)],
-                      static_cast<int>(kernel.size()));
+            const double value = instantNoise_[static_cast<std::size_t>(indexInBlock)];
+            AddScaled(noise_.data() + (first - base_), kernel.data(), value, static_cast<int>(kernel.size()));
         }
     }
     ++generated_;

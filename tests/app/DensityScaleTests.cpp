@@ -101,8 +101,8 @@ TEST(DensityScaleTest, ARenderShowsEveryCountAtTheSearchsIndex)
     }
     std::vector<std::uint8_t> pixels(std::size_t{PictureBitmapWidth} * PictureHeight);
     std::vector<PixelRow> rows(PictureHeight);
-    for (int y = 0; y < PictureHeight; ++y)
-        rows[static_cast<std::size_t>(y)] = pixels.data() + std::size_t{PictureBitmapWidth} * static_cast<std::size_t>(y);
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = pixels.data() + std::size_t{PictureBitmapWidth} * y;
     counts.Render(rows.data(), 0.0);
 
     std::uint32_t smallest = UINT32_MAX, largest = 0;

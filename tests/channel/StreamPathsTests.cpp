@@ -40,7 +40,8 @@ class StreamPathTest : public testing::TestWithParam<TStreamPath> {};
 TEST_P(StreamPathTest, GivesThePlainPathsFloatsAtEveryLengthAndAlignment)
 {
     const TStreamPath path = GetParam();
-    const std::vector<float> before = Values<float>(512, 1), after = Values<float>(512, 2), start = Values<float>(512, 3);
+    const std::vector<float> before = Values<float>(512, 1), after = Values<float>(512, 2);
+    const std::vector<float> start = Values<float>(512, 3);
     const std::vector<double> shape = Values<double>(512, 4);
     for (int offset = 0; offset < 16; ++offset)
         for (int count = 0; count <= 450; count += (count < 40 ? 1 : 7)) {
