@@ -3,9 +3,9 @@
 #include "EyeFrame.h"
 #include "PictureLayout.h"
 #include "CurrentChannel.h"
+#include "DensityScale.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <tuple>
@@ -13,49 +13,17 @@
 
 namespace {
 
-constexpr int Steps = RampSteps - 1; // the ramp's entries above its black bottom
-
-// Entry s (1 to Steps) is the smallest count that shows at RampFirst + s or above, entry 0
-// is 0. A count c shows at step 1 + floor((Steps - 1) ln(c / smallest) / ln(largest /
-// smallest)): the scale is anchored at the smallest count shown, one step above black,
-// and reaches the top of the ramp at the largest, so the rarest paths are dim and the
-// commonest bright whatever the counts are. Counts all alike show at the top.
-using Thresholds = std::array<std::uint32_t, RampSteps>;
-
-Thresholds ThresholdsFor(std::uint32_t smallest, std::uint32_t largest)
-{
-    Thresholds thresholds{};
-    const double range = std::log(static_cast<double>(largest) / smallest);
-    thresholds[1] = smallest;
-    for (int s = 2; s <= Steps; ++s) {
-        const double above = smallest * std::exp((s - 1) * range / (Steps - 1));
-        thresholds[s] = std::min(largest, static_cast<std::uint32_t>(std::ceil(above)));
-    }
-    if (largest == smallest)
-        thresholds.fill(smallest);
-    thresholds[0] = 0;
-    return thresholds;
-}
-
 // The smallest count above 0 and the largest; both 0 when every count is.
 std::pair<std::uint32_t, std::uint32_t> RangeOf(const std::vector<std::uint32_t>& counts)
 {
-    std::uint32_t smallest = UINT32_MAX, largest = 0;
+    // A count less one wraps 0 round to the top, out of the way of the smallest: no
+    // branch on the empty pixels, which a noisy eye strews everywhere.
+    std::uint32_t smallestLessOne = UINT32_MAX, largest = 0;
     for (const std::uint32_t count : counts) {
-        smallest = std::min(smallest, count == 0 ? UINT32_MAX : count);
+        smallestLessOne = std::min(smallestLessOne, count - 1);
         largest = std::max(largest, count);
     }
-    return {largest == 0 ? 0 : smallest, largest};
-}
-
-// The number of thresholds above the first that count reaches, in five halvings.
-int StepOf(std::uint32_t count, const Thresholds& thresholds)
-{
-    int step = 0;
-    for (int half = 16; half > 0; half /= 2)
-        if (count >= thresholds[step + half])
-            step += half;
-    return step;
+    return {largest == 0 ? 0 : smallestLessOne + 1, largest};
 }
 
 // The refresh intervals of screens there are; a caller's outside them is no screen's.
@@ -176,23 +144,14 @@ void TDensityCounts::Render(RowTable picture, double now)
             count /= 2;
         std::tie(smallest, largest) = RangeOf(counts_);
     }
-    const Thresholds thresholds = ThresholdsFor(std::max(smallest, 1u), largest);
-    for (int y = 0; y < PictureHeight; ++y) {
-        const CountRow counts = rows_[y];
-        const PixelRow pixels = picture[y];
-        for (int x = 0; x < PictureWidth; ++x) {
-            const std::uint32_t count = counts[x];
-            pixels[x] = static_cast<std::uint8_t>(count == 0 ? BackgroundIndex
-                                                             : RampFirst + std::max(1, StepOf(count, thresholds)));
-        }
-    }
+    const TDensityScale scale(std::max(smallest, 1u), largest);
+    for (int y = 0; y < PictureHeight; ++y)
+        scale.IndexRow(rows_[y], picture[y], PictureWidth);
 }
 
 int TDensityCounts::IndexFor(std::uint32_t count, std::uint32_t smallest, std::uint32_t largest)
 {
-    if (count == 0)
-        return BackgroundIndex;
-    return RampFirst + std::max(1, StepOf(count, ThresholdsFor(smallest, largest)));
+    return TDensityScale(smallest, largest).IndexOf(count);
 }
 
 void TDensityCounts::CountTraceNow(const float* samples)

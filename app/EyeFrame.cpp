@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int WindowIntervals = WindowSamples - 1; // two bit periods of samples
 constexpr int ColumnsPerInterval = 25;
 
 struct TStroke {
@@ -76,47 +75,55 @@ int NextWindowStart()
     return FirstWindowStart + SamplesPerBit * (RandomGen.Next() % WindowCount);
 }
 
-void ForEachSegmentOf(const float* samples, void (*draw)(const TSegment& segment, void* context), void* context)
+int SegmentsOf(const float* samples, TSegment* segments)
 {
     // Each sample ends one segment and starts the next: its row is worked out once.
-    int sampleRows[WindowIntervals + 1];
-    for (int k = 0; k <= WindowIntervals; ++k)
-        sampleRows[k] = SampleRow(samples[k]);
-    for (int k = 0; k < WindowIntervals; ++k) {
+    int sampleRows[WindowSamples];
+    SampleRows(samples, WindowSamples, sampleRows);
+    int kept = 0;
+    for (int k = 0; k < WindowSegments; ++k) {
         const int x0 = ColumnsPerInterval * k;
         // The last interval is a column short, so the trace ends on the border.
-        const int x1 = k + 1 < WindowIntervals ? x0 + ColumnsPerInterval : PictureRightColumn;
-        TSegment segment{x0, sampleRows[k], x1, sampleRows[k + 1]};
-        if (ClipToPicture(segment))
-            draw(segment, context);
+        const int x1 = k + 1 < WindowSegments ? x0 + ColumnsPerInterval : PictureRightColumn;
+        TSegment& segment = segments[kept];
+        segment = {x0, sampleRows[k], x1, sampleRows[k + 1]};
+        // Most segments lie inside: they are kept without a call.
+        const bool inside = static_cast<unsigned>(segment.y0) <= PictureTopRow &&
+                            static_cast<unsigned>(segment.y1) <= PictureTopRow;
+        if (inside || ClipToPicture(segment))
+            ++kept;
     }
+    return kept;
+}
+
+void ForEachSegmentOf(const float* samples, void (*draw)(const TSegment& segment, void* context), void* context)
+{
+    TSegment segments[WindowSegments];
+    const int count = SegmentsOf(samples, segments);
+    for (int s = 0; s < count; ++s)
+        draw(segments[s], context);
 }
 
 void DrawTrace(RowTable rows, const float* samples)
 {
-    ForEachSegmentOf(
-        samples,
-        [](const TSegment& s, void* table) {
-            DrawLine(static_cast<RowTable>(table), static_cast<std::uint32_t>(s.x0), static_cast<std::uint32_t>(s.y0),
-                     static_cast<std::uint32_t>(s.x1), static_cast<std::uint32_t>(s.y1), TraceIndex);
-        },
-        rows);
+    TSegment segments[WindowSegments];
+    const int count = SegmentsOf(samples, segments);
+    for (int i = 0; i < count; ++i) {
+        const TSegment& s = segments[i];
+        DrawLine(rows, static_cast<std::uint32_t>(s.x0), static_cast<std::uint32_t>(s.y0),
+                 static_cast<std::uint32_t>(s.x1), static_cast<std::uint32_t>(s.y1), TraceIndex);
+    }
 }
 
 void CountTrace(CountTable counts, const float* samples, std::uint32_t amount)
 {
-    struct Target {
-        CountTable counts;
-        std::uint32_t amount;
-    } target{counts, amount};
-    ForEachSegmentOf(
-        samples,
-        [](const TSegment& s, void* context) {
-            const auto& t = *static_cast<const Target*>(context);
-            CountLine(t.counts, static_cast<std::uint32_t>(s.x0), static_cast<std::uint32_t>(s.y0),
-                      static_cast<std::uint32_t>(s.x1), static_cast<std::uint32_t>(s.y1), t.amount);
-        },
-        &target);
+    TSegment segments[WindowSegments];
+    const int count = SegmentsOf(samples, segments);
+    for (int i = 0; i < count; ++i) {
+        const TSegment& s = segments[i];
+        CountLine(counts, static_cast<std::uint32_t>(s.x0), static_cast<std::uint32_t>(s.y0),
+                  static_cast<std::uint32_t>(s.x1), static_cast<std::uint32_t>(s.y1), amount);
+    }
 }
 
 void DrawBorderAndMarkers(RowTable rows)

@@ -26,10 +26,15 @@ inline constexpr int WindowSamples = 21;
 inline constexpr int WindowCount = 700;
 inline constexpr int FirstWindowStart = 200;
 
+inline constexpr int WindowSegments = WindowSamples - 1;
+
 // The start of a window of Wave chosen at random, drawn from RandomGen.
 int NextWindowStart();
-// Hands draw the 20 segments of the window of samples, cut where they leave the picture;
-// segments wholly outside are left out.
+// The WindowSegments segments of the window of samples, cut where they leave the picture,
+// into segments, left to right; segments wholly outside are left out. Returns how many
+// there are.
+int SegmentsOf(const float* samples, TSegment* segments);
+// Hands draw the same segments one by one.
 void ForEachSegmentOf(const float* samples, void (*draw)(const TSegment& segment, void* context), void* context);
 
 // The trace of a window of samples at the brightest step of the ramp.

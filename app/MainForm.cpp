@@ -127,7 +127,9 @@ void TForm1::ApplyChannelSettings(const TChannelSettings& settings)
 void TForm1::NewWaveform()
 {
     display_->SignalChanges();
-    SynthWave();
+    // A stream makes its own signal as it goes: a waveform for the Run would go unused.
+    if (ChannelSettings().Source == TSourceKind::Run)
+        SynthWave();
     traces_.Restart();
     channel_->ShowFigures();
 }

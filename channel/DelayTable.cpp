@@ -1,5 +1,7 @@
 #include "DelayTable.h"
 
+#include "StreamPaths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,9 +31,5 @@ void TDelayTable::AddDelayed(double delay, float polarity, float* __restrict out
     const auto along = static_cast<float>(position - step);
     const float* __restrict before = Row(step);
     const float* __restrict after = Row(step + 1);
-    const float wBefore = polarity * (1 - along);
-    const float wAfter = polarity * along;
-    const int length = span_.Length;
-    for (int j = 0; j < length; ++j)
-        out[j] += wBefore * before[j] + wAfter * after[j];
+    AddBlend(out, before, after, polarity * (1 - along), polarity * along, span_.Length);
 }

@@ -1,6 +1,7 @@
 #include "Stream.h"
 
 #include "NoiseKernel.h"
+#include "StreamPaths.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,15 +21,15 @@ std::uint64_t SeedFor(std::uint64_t seed, std::uint64_t salt)
     return mixer.Next();
 }
 
-constexpr int HeadNoiseRing = 32;
-
 } // namespace
 
 TStream::TStream(const TChannel& channel, std::uint64_t seed, int blockBits)
     : channel_(channel), span_(channel.TableSpan()), jitter_(channel.Settings().JitterPercent / 100),
       noiseAmplitude_(channel.NoiseAmplitude()), blockBits_(std::max(1, blockBits)),
       bitSource_(SeedFor(seed, BitsSalt)), jitterSource_(SeedFor(seed, JitterSalt)),
-      noiseSource_(SeedFor(seed, NoiseSalt)), headNoise_(HeadNoiseRing, 0.0)
+      noiseSource_(SeedFor(seed, NoiseSalt)),
+      headNoise_(channel.NoiseTaps().size() - 1 + static_cast<std::size_t>(blockBits_), 0.0),
+      instantNoise_(static_cast<std::size_t>(blockBits_), 0.0)
 {
     if (jitter_ > 0)
         delayTable_ = std::make_unique<TDelayTable>(channel);
@@ -72,8 +73,7 @@ void TStream::Complete(std::int64_t end)
     // Whole blocks, so that how the stream is read does not change where blocks begin.
     const std::int64_t needed = nextWindow_ + lookahead_;
     while (generated_ < needed)
-        for (int i = 0; i < blockBits_; ++i)
-            GenerateBit();
+        GenerateBlock();
     if (end <= completed_)
         return;
     float* __restrict samples = SampleAt(completed_);
@@ -100,7 +100,36 @@ void TStream::MakeRoom(std::int64_t lowestWrite, std::int64_t writeEnd)
     base_ = newBase;
 }
 
-void TStream::GenerateBit()
+void TStream::GenerateBlock()
+{
+    if (noiseAmplitude_ > 0)
+        FilterBlockNoise();
+    for (int i = 0; i < blockBits_; ++i)
+        GenerateBit(i);
+}
+
+void TStream::FilterBlockNoise()
+{
+    // White noise for each bit, drawn in the order of the bits. Each instant's noise is the
+    // sum over the taps in their order, as one instant at a time would have it; the
+    // instants are summed side by side, since one sum waits on the last, but no instant
+    // waits on another.
+    const std::vector<double>& taps = channel_.NoiseTaps();
+    const std::size_t before = taps.size() - 1;
+    std::copy(headNoise_.end() - static_cast<std::ptrdiff_t>(before), headNoise_.end(), headNoise_.begin());
+    for (std::size_t i = 0; i < instantNoise_.size(); ++i)
+        headNoise_[before + i] = noiseAmplitude_ * noiseSource_.Normal();
+    std::fill(instantNoise_.begin(), instantNoise_.end(), 0.0);
+    for (std::size_t k = 0; k < taps.size(); ++k) {
+        // Tap k weighs the white noise k bits back from the bit that completes the instant.
+        const double tap = taps[k];
+        const double* white = headNoise_.data() + (before - k);
+        for (std::size_t i = 0; i < instantNoise_.size(); ++i)
+            instantNoise_[i] += tap * white[i];
+    }
+}
+
+void TStream::GenerateBit(int indexInBlock)
 {
     const std::int64_t bit = generated_;
     if (bitsInPool_ == 0) {
@@ -134,27 +163,19 @@ void TStream::GenerateBit()
             delays_[Slot(bit)] = delay;
             delayTable_->AddDelayed(delay, polarity, out);
         } else {
-            const float* __restrict table = channel_.TransitionTable().data();
-            for (int j = 0; j < span_.Length; ++j)
-                out[j] += polarity * table[j];
+            AddMultiple(out, channel_.TransitionTable().data(), polarity, span_.Length);
         }
     }
 
     if (noiseAmplitude_ > 0) {
-        // White noise for this bit; the detector's noise of the instant half the taps back,
-        // whose filter has now seen all of its white noise.
-        headNoise_[static_cast<std::size_t>(bit & (HeadNoiseRing - 1))] = noiseAmplitude_ * noiseSource_.Normal();
+        // The detector's noise of the instant half the taps back, whose filter has now
+        // seen all of its white noise, spread between the instants.
         const std::int64_t instant = bit - reach;
         if (instant >= 0) {
-            double value = 0;
-            for (int m = -reach; m <= reach; ++m)
-                value += taps[static_cast<std::size_t>(m + reach)] *
-                         headNoise_[static_cast<std::size_t>((instant - m) & (HeadNoiseRing - 1))];
             const auto& kernel = NoiseKernel();
             const std::int64_t first = SamplesPerBit * instant + SamplesPerBit / 2 - NoiseKernelReach;
-            float* __restrict noise = noise_.data() + (first - base_);
-            for (std::size_t o = 0; o < kernel.size(); ++o)
-                noise[o] += static_cast<float>(value * kernel[o]);
+            const double value = instantNoise_[static_cast<std::size_t>(indexInBlock)];
+            AddScaled(noise_.data() + (first - base_), kernel.data(), value, static_cast<int>(kernel.size()));
         }
     }
     ++generated_;

@@ -53,7 +53,12 @@ public:
     static constexpr int BitsKept = 64;
 
 private:
-    void GenerateBit();
+    void GenerateBlock();
+    // The detector's noise of the instants the block completes, reach bits behind its
+    // bits.
+    void FilterBlockNoise();
+    // The block's bit of that index.
+    void GenerateBit(int indexInBlock);
     // Samples up to (not including) sample end are complete and summed.
     void Complete(std::int64_t end);
     // Moves the samples still to be read to the front when a write up to writeEnd would
@@ -80,8 +85,10 @@ private:
     std::int64_t bitMask_;
     std::vector<std::int8_t> bits_, transitions_;
     std::vector<double> delays_;
-    // The head's noise of the last bits, for the equaliser, a ring of 32.
-    std::vector<double> headNoise_;
+    // The head's white noise of the block's bits, after that of the 2 reach bits before
+    // them, for the filter to the detector; and the detector's noise the filter makes of
+    // it, at the instants reach bits behind the block's bits.
+    std::vector<double> headNoise_, instantNoise_;
     std::int64_t generated_ = 0;
 
     // Samples from base_: the transitions' responses and the noise, summed into samples_

@@ -3,12 +3,15 @@
 
 #include "EyeFrame.h"
 #include "PictureLayout.h"
+#include "SampleRow.h"
+#include "Stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +59,37 @@ TEST(ClipToPictureTest, CutsWhereTheSegmentCrossesTheTopOrBottomRow)
             EXPECT_LE(2 * std::labs(cross), std::labs(c.segment.y1 - c.segment.y0)) << x << ", " << y;
         }
     }
+}
+
+// A trace's segments are its samples' rows, 25 columns apart, each cut to the picture or
+// left out, in order: so on a channel noisy enough that many leave the picture.
+TEST(SegmentsOfTest, AreTheSamplesRowsCutToThePictureInOrder)
+{
+    TStream stream(TChannel({TChannelKind::Lorentzian, 3.5, 10.0, 20}), 4);
+    int cut = 0, left = 0;
+    for (int w = 0; w < 3000; ++w) {
+        const float* samples = stream.NextWindow();
+        std::vector<std::string> expected;
+        for (int k = 0; k < WindowSegments; ++k) {
+            TSegment s{25 * k, SampleRow(samples[k]), k + 1 < WindowSegments ? 25 * k + 25 : PictureRightColumn,
+                       SampleRow(samples[k + 1])};
+            const TSegment whole = s;
+            if (!ClipToPicture(s)) {
+                ++left;
+                continue;
+            }
+            cut += Text(s) != Text(whole);
+            expected.push_back(Text(s));
+        }
+        TSegment segments[WindowSegments];
+        const int count = SegmentsOf(samples, segments);
+        std::vector<std::string> got;
+        for (int i = 0; i < count; ++i)
+            got.push_back(Text(segments[i]));
+        ASSERT_EQ(got, expected) << "window " << w;
+    }
+    EXPECT_GT(cut, 1000);
+    EXPECT_GT(left, 1000);
 }
 
 } // namespace

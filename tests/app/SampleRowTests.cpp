@@ -51,7 +51,9 @@ int ExtendedSampleRow(float v)
     return static_cast<int>(80.0L * static_cast<long double>(v) + 200.0L);
 }
 
-TEST(SampleRowTest, AgreesWithTheExtendedPrecisionDefinition)
+// Every sample of fifty waveforms, both sides of every row boundary and of zero, and many
+// values at random.
+std::vector<float> ValuesToCheck()
 {
     std::vector<float> values;
     // Every sample of fifty waveforms.
@@ -78,9 +80,33 @@ TEST(SampleRowTest, AgreesWithTheExtendedPrecisionDefinition)
     std::uniform_real_distribution<float> anywhere(-6.0f, 6.0f);
     for (int i = 0; i < 100000; ++i)
         values.push_back(anywhere(random));
+    return values;
+}
 
-    for (const float v : values)
+TEST(SampleRowTest, AgreesWithTheExtendedPrecisionDefinition)
+{
+    for (const float v : ValuesToCheck())
         ASSERT_EQ(SampleRow(v), ExtendedSampleRow(v)) << std::hexfloat << v;
+}
+
+// The rows of a window at once are the rows of its samples one by one, whatever the
+// length and wherever the values lie.
+TEST(SampleRowTest, RowsAtOnceAreTheRowsOneByOne)
+{
+    std::vector<float> values = ValuesToCheck();
+    for (const float v : {-1000.0f, -2.5f, -2.5000002f, -2.4999998f, 2.4875f, 1000.0f})
+        values.push_back(v);
+    // An odd length and an even one, so that a row left over from working in pairs is
+    // there too; from the second value, so that the pairs are cut differently.
+    for (const std::size_t from : {0, 1}) {
+        std::vector<int> rows(values.size() - from);
+        SampleRows(values.data() + from, static_cast<int>(rows.size()), rows.data());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(rows[i], SampleRow(values[from + i])) << std::hexfloat << values[from + i];
+    }
+    int few[3] = {-7, -7, -7};
+    SampleRows(values.data(), 2, few);
+    EXPECT_EQ(few[2], -7) << "no more rows than asked for";
 }
 
 } // namespace
