@@ -10,12 +10,14 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -510,6 +512,31 @@ Check CheckAt(Place& place, int& links, std::string& error)
     return !S_ISREG(status.st_mode) || may(".", W_OK | X_OK, 0) ? Check::Yes : Check::No;
 }
 
+// The suffix of the last part of path, in lower case; empty when it has none.
+std::string SuffixOf(const std::string& path)
+{
+    std::string suffix = std::filesystem::path(path).extension().string();
+    if (!suffix.empty())
+        suffix.erase(0, 1);
+    for (char& c : suffix)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return suffix;
+}
+
+// Encoded in memory, so that a file sees one plain write whose failure (a full disk, a size
+// limit) comes back with the system's own reason.
+bool Encode(const QImage& image, const std::string& format, QByteArray& encoded, std::string& error)
+{
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QByteArray::fromStdString(format));
+    if (!writer.write(image)) {
+        error = writer.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TFormImage::TFormImage(TForm* form)
@@ -546,16 +573,11 @@ bool TFormImage::SaveToFile(const std::string& path, std::string& error) const
     Place place;
     if (!Walk(AT_FDCWD, path, links, place, error))
         return false;
-    // Encoded in memory first, so that the file sees one plain write whose failure (a
-    // full disk, a size limit) comes back with the system's own reason.
+    const std::vector<std::string> known = PictureSuffixes();
+    const std::string suffix = SuffixOf(path);
     QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(*image_)) {
-        error = writer.errorString().toStdString();
+    if (!Encode(*image_, std::find(known.begin(), known.end(), suffix) != known.end() ? suffix : "png", encoded, error))
         return false;
-    }
     // A link followed, or a name another process changed meanwhile, means another try on
     // what is there now; links are counted apart, against the kernel's limit.
     for (int changes = 0; changes < MaxNameChanges;) {
@@ -573,6 +595,29 @@ bool TFormImage::SaveToFile(const std::string& path, std::string& error) const
     }
     error = "the name kept changing while the picture was saved";
     return false;
+}
+
+bool TFormImage::WriteTo(int fd, std::string& error) const
+{
+    QByteArray encoded;
+    return Encode(*image_, "png", encoded, error) && WriteAll(fd, encoded, error);
+}
+
+std::vector<std::string> PictureSuffixes()
+{
+    std::vector<std::string> suffixes;
+    for (const QByteArray& format : QImageWriter::supportedImageFormats())
+        suffixes.push_back(format.toLower().toStdString());
+    return suffixes;
+}
+
+std::string PictureFileName(const std::string& path)
+{
+    const std::string suffix = SuffixOf(path);
+    const std::vector<std::string> known = PictureSuffixes();
+    if (suffix.empty() || std::find(known.begin(), known.end(), suffix) != known.end())
+        return path;
+    return path + ".png";
 }
 
 bool CanSaveFile(const std::string& path, std::string& error)
