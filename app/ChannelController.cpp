@@ -4,6 +4,8 @@
 #include "Classes.h"
 #include "CurrentChannel.h"
 
+#include <utility>
+
 TChannelController::TChannelController(QWidget* mainWindow, std::function<void()> newWaveform)
     : mainWindow_(mainWindow), newWaveform_(std::move(newWaveform))
 {
@@ -22,7 +24,7 @@ void TChannelController::ShowWindow()
     }
     window_->ShowSettings(ChannelSettings());
     window_->ShowFigures(MeasureEye());
-    window_->Open();
+    window_->Open(std::exchange(firstPlace_, std::nullopt));
 }
 
 void TChannelController::Apply(const TChannelSettings& settings)

@@ -6,8 +6,11 @@
 
 #include "ChannelSettings.h"
 
+#include <QPoint>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 class TChannelWindow;
@@ -19,8 +22,10 @@ public:
     TChannelController(QWidget* mainWindow, std::function<void()> newWaveform);
     ~TChannelController();
 
-    // Opens the Channel window with the present settings and figures, or raises it.
+    // Opens the Channel window with the present settings and figures, or raises it. The
+    // first time, it opens at the place given to OpenFirstAt when that is on a screen.
     void ShowWindow();
+    void OpenFirstAt(std::optional<QPoint> place) { firstPlace_ = place; }
     TChannelWindow* Window() const { return window_.get(); }
 
     // Takes new channel settings at once: the waveform is made again with them, and a
@@ -33,4 +38,5 @@ private:
     QWidget* mainWindow_;
     std::function<void()> newWaveform_;
     std::unique_ptr<TChannelWindow> window_;
+    std::optional<QPoint> firstPlace_;
 };

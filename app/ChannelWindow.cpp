@@ -1,6 +1,7 @@
 #include "ChannelWindow.h"
 
 #include "EyeReport.h"
+#include "WindowPlace.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -10,22 +11,39 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace {
 
-// The spin boxes show "Off" one step below their lowest setting.
-constexpr int SnrOff = static_cast<int>(MinSnrDb) - 1;
-constexpr int JitterOff = 0;
+// The spin boxes show "Off" one step below their lowest setting; a value typed between
+// the two is off as well.
+constexpr double SnrOff = MinSnrDb - 1;
+constexpr double JitterOff = 0;
+// The pixels left free between the two windows.
+constexpr int WindowGap = 7;
+
+// One decimal, as every channel setting moves in tenths; the arrows step by 1.
+void ShowInTenths(QDoubleSpinBox* box, double off, double high, const char* suffix)
+{
+    box->setDecimals(1);
+    box->setRange(off, high);
+    box->setSingleStep(1);
+    box->setSpecialValueText("Off");
+    box->setSuffix(suffix);
+}
+
+double Tenths(double value)
+{
+    return std::round(value * 10) / 10;
+}
 
 } // namespace
 
 TChannelWindow::TChannelWindow(QWidget* mainWindow)
     : QDialog(mainWindow), mainWindow_(mainWindow), channel_(new QComboBox), density_(new QDoubleSpinBox),
-      snr_(new QSpinBox), jitter_(new QSpinBox), ideal_(new QPushButton("&Ideal Channel"))
+      snr_(new QDoubleSpinBox), jitter_(new QDoubleSpinBox), ideal_(new QPushButton("&Ideal Channel"))
 {
     setWindowTitle("Channel");
     setModal(false);
@@ -35,12 +53,8 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     density_->setRange(MinDensity, MaxDensity);
     density_->setSingleStep(0.1);
     density_->setDecimals(1);
-    snr_->setRange(SnrOff, static_cast<int>(MaxSnrDb));
-    snr_->setSpecialValueText("Off");
-    snr_->setSuffix(" dB");
-    jitter_->setRange(JitterOff, static_cast<int>(MaxJitterPercent));
-    jitter_->setSpecialValueText("Off");
-    jitter_->setSuffix(" %");
+    ShowInTenths(snr_, SnrOff, MaxSnrDb, " dB");
+    ShowInTenths(jitter_, JitterOff, MaxJitterPercent, " %");
     ideal_->setAutoDefault(false);
 
     auto* settings = new QFormLayout;
@@ -72,8 +86,12 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
 
     connect(channel_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     connect(density_, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
-    connect(snr_, &QSpinBox::valueChanged, this, [this] { Changed(); });
-    connect(jitter_, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    connect(snr_, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
+    connect(jitter_, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
+    // A value typed between Off and the lowest setting is taken as off, and shown so once
+    // the typing is done.
+    for (QDoubleSpinBox* box : {snr_, jitter_})
+        connect(box, &QDoubleSpinBox::editingFinished, this, [this] { ShowSettings(Settings()); });
     connect(ideal_, &QPushButton::clicked, this, [this] {
         ShowSettings(TChannelSettings{});
         Changed();
@@ -86,9 +104,10 @@ TChannelSettings TChannelWindow::Settings() const
     settings.Channel = SelectedKind().Kind;
     // The box's own rounding to one decimal, so that 2.5 is 2.5 and not 2.4999.
     settings.Density = std::round(density_->value() * 10) / 10;
-    if (snr_->value() != SnrOff)
-        settings.SnrDb = snr_->value();
-    settings.JitterPercent = jitter_->value();
+    if (Tenths(snr_->value()) >= MinSnrDb)
+        settings.SnrDb = Tenths(snr_->value());
+    if (Tenths(jitter_->value()) >= MinJitterPercent)
+        settings.JitterPercent = Tenths(jitter_->value());
     return settings;
 }
 
@@ -101,8 +120,8 @@ void TChannelWindow::ShowSettings(const TChannelSettings& settings)
             channel_->setCurrentIndex(static_cast<int>(i));
     density_->setValue(settings.Density);
     density_->setEnabled(SelectedKind().UsesDensity);
-    snr_->setValue(settings.SnrDb ? static_cast<int>(std::lround(*settings.SnrDb)) : SnrOff);
-    jitter_->setValue(static_cast<int>(std::lround(settings.JitterPercent)));
+    snr_->setValue(settings.SnrDb ? *settings.SnrDb : SnrOff);
+    jitter_->setValue(settings.JitterPercent);
     showing_ = false;
 }
 
@@ -113,18 +132,17 @@ void TChannelWindow::ShowFigures(const TEyeFigures& figures)
         figures_[i]->setText(QString::fromStdString(texts[i].second));
 }
 
-void TChannelWindow::Open()
+void TChannelWindow::Open(std::optional<QPoint> place)
 {
     if (!isVisible()) {
         adjustSize();
-        // To the right of the main window, kept on its screen.
+        // Beside the main window on its screen, where it leaves the picture in view.
         const QRect main = mainWindow_->frameGeometry();
-        QPoint at(main.right() + 8, main.top());
-        if (QScreen* screen = mainWindow_->screen()) {
-            const QRect area = screen->availableGeometry();
-            at.setX(std::min(at.x(), area.right() - width()));
-            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
-        }
+        QPoint at(main.right() + 1 + WindowGap, main.top());
+        if (QScreen* screen = mainWindow_->screen())
+            at = PlaceBeside(main, size(), screen->availableGeometry(), WindowGap);
+        if (place && CanBeReached(*place, size(), ScreenAreas()))
+            at = *place;
         move(at);
         show();
     } else {

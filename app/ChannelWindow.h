@@ -9,14 +9,16 @@
 
 #include <QDialog>
 
+#include <QPoint>
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 
 class TChannelWindow final : public QDialog {
 public:
@@ -28,8 +30,10 @@ public:
     // Puts settings into the controls without telling OnSettingsChanged.
     void ShowSettings(const TChannelSettings& settings);
     void ShowFigures(const TEyeFigures& figures);
-    // Shows the window to the right of the main window, or raises it where it is.
-    void Open();
+    // Shows the window at place when one is given and can be reached on a screen, else
+    // beside the main window on the side with room for it (PlaceBeside); or raises it
+    // where it is.
+    void Open(std::optional<QPoint> place = std::nullopt);
 
     // The settings the controls hold.
     TChannelSettings Settings() const;
@@ -41,8 +45,8 @@ private:
     QWidget* mainWindow_;
     QComboBox* channel_;
     QDoubleSpinBox* density_;
-    QSpinBox* snr_;
-    QSpinBox* jitter_;
+    QDoubleSpinBox* snr_;
+    QDoubleSpinBox* jitter_;
     QPushButton* ideal_;
     std::vector<QLabel*> figures_;
     bool showing_ = false;

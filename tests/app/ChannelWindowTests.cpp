@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSpinBox>
 
 #include <algorithm>
 #include <iterator>
@@ -95,10 +94,9 @@ TEST_F(ChannelWindowTest, CtrlKOpensItBesideTheWindowWithoutStoppingTheRunAndEsc
     EXPECT_EQ(window->windowTitle(), "Channel");
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isModal());
-    // To the right of the main window, as far as the screen lets it.
+    // Beside the main window, on its screen (WindowPlaceTests.cpp has the sides).
     const QRect screen = Form1->Widget()->screen()->availableGeometry();
-    const int besideMain = Form1->Widget()->frameGeometry().right() + 8;
-    EXPECT_EQ(window->x(), std::min(besideMain, screen.right() - window->width()));
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << "on the screen";
     EXPECT_EQ(window->y(), Form1->Widget()->frameGeometry().top());
 
     Key(window, Qt::Key_Escape);
@@ -117,12 +115,13 @@ TEST_F(ChannelWindowTest, EverySettingIsReachedAndChangedFromTheKeyboard)
     TChannelWindow* window = OpenWithCtrlK();
     ASSERT_NE(window, nullptr);
     auto* channel = Find<QComboBox>(window);
-    auto* density = Find<QDoubleSpinBox>(window);
     auto* button = Find<QPushButton>(window);
-    const QList<QSpinBox*> spins = window->findChildren<QSpinBox*>();
-    ASSERT_EQ(spins.size(), 2);
-    QSpinBox* snr = spins[0]->suffix() == " dB" ? spins[0] : spins[1];
-    QSpinBox* jitter = snr == spins[0] ? spins[1] : spins[0];
+    QDoubleSpinBox* density = nullptr;
+    QDoubleSpinBox* snr = nullptr;
+    QDoubleSpinBox* jitter = nullptr;
+    for (QDoubleSpinBox* box : window->findChildren<QDoubleSpinBox*>())
+        (box->suffix() == " dB" ? snr : box->suffix() == " %" ? jitter : density) = box;
+    ASSERT_TRUE(density && snr && jitter);
     EXPECT_EQ(snr->text(), "Off");
     EXPECT_EQ(jitter->text(), "Off");
     EXPECT_FALSE(density->isEnabled()) << "the density is the Lorentzian's";
