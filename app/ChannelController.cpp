@@ -3,12 +3,25 @@
 #include "ChannelWindow.h"
 #include "Classes.h"
 #include "CurrentChannel.h"
+#include "TraceSource.h"
 
 #include <utility>
 
-TChannelController::TChannelController(QWidget* mainWindow, std::function<void()> newWaveform)
-    : mainWindow_(mainWindow), newWaveform_(std::move(newWaveform))
+namespace {
+
+// Often enough to follow a stream, seldom enough to cost the run loop nothing.
+constexpr int RefreshMilliseconds = 250;
+
+} // namespace
+
+TChannelController::TChannelController(QWidget* mainWindow, TTraceSource* traces, std::function<void()> newWaveform)
+    : mainWindow_(mainWindow), traces_(traces), newWaveform_(std::move(newWaveform))
 {
+    refresh_.setInterval(RefreshMilliseconds);
+    QObject::connect(&refresh_, &QTimer::timeout, [this] {
+        if (traces_->Streaming())
+            ShowFigures();
+    });
 }
 
 TChannelController::~TChannelController() = default;
@@ -21,10 +34,15 @@ void TChannelController::ShowWindow()
         window_->OnSettingsChanged = [this](const TChannelSettings& settings) {
             CallHandler([&] { Apply(settings); });
         };
+        window_->OnResetFigures = [this] {
+            traces_->ResetStatistics();
+            ShowFigures();
+        };
+        refresh_.start();
     }
     window_->ShowSettings(ChannelSettings());
-    window_->ShowFigures(MeasureEye());
     window_->Open(std::exchange(firstPlace_, std::nullopt));
+    ShowFigures();
 }
 
 void TChannelController::Apply(const TChannelSettings& settings)
@@ -38,6 +56,13 @@ void TChannelController::Apply(const TChannelSettings& settings)
 
 void TChannelController::ShowFigures()
 {
-    if (window_)
-        window_->ShowFigures(MeasureEye());
+    if (window_ && window_->isVisible())
+        window_->ShowFigures(traces_->Statistics(), CurrentChannel(), FiguresOver());
+}
+
+std::string TChannelController::FiguresOver() const
+{
+    return traces_->Streaming() ? "every bit instant the stream has shown since the last Run, change of setting "
+                                  "or Reset Figures"
+                                : "the 701 bit instants of the waveform made at Run";
 }

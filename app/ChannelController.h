@@ -1,25 +1,28 @@
 #pragma once
 
 // The channel's side of the main window: the Channel window, made when first asked for,
-// the settings it sends applied to the program's channel, and the eye figures of the
-// waveform being drawn shown in it.
+// the settings it sends applied to the program's channel, and the figures of the traces
+// being drawn shown in it, a few times a second while a stream runs.
 
 #include "ChannelSettings.h"
 
 #include <QPoint>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QWidget;
 class TChannelWindow;
+class TTraceSource;
 
 class TChannelController {
 public:
-    // The window opens beside mainWindow. newWaveform makes the waveform anew from the
-    // present channel, whatever the run loop is doing.
-    TChannelController(QWidget* mainWindow, std::function<void()> newWaveform);
+    // The window opens beside mainWindow and shows the figures of traces. newWaveform
+    // makes the waveform anew from the present channel, whatever the run loop is doing.
+    TChannelController(QWidget* mainWindow, TTraceSource* traces, std::function<void()> newWaveform);
     ~TChannelController();
 
     // Opens the Channel window with the present settings and figures, or raises it. The
@@ -31,12 +34,16 @@ public:
     // Takes new channel settings at once: the waveform is made again with them, and a
     // running loop draws on from it. A setting out of range throws and changes nothing.
     void Apply(const TChannelSettings& settings);
-    // Measures the waveform the frames are drawn from, for the window if it is there.
+    // The figures of the traces, for the window if it is there.
     void ShowFigures();
+    // What the figures are gathered over, in words.
+    std::string FiguresOver() const;
 
 private:
     QWidget* mainWindow_;
+    TTraceSource* traces_;
     std::function<void()> newWaveform_;
     std::unique_ptr<TChannelWindow> window_;
+    QTimer refresh_;
     std::optional<QPoint> firstPlace_;
 };

@@ -1,18 +1,25 @@
 #include "ChannelWindow.h"
 
+#include "BathtubPlot.h"
+#include "EyeMeasurement.h"
 #include "EyeReport.h"
+#include "HistogramPlot.h"
+#include "NumberText.h"
 #include "WindowPlace.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -39,48 +46,111 @@ double Tenths(double value)
     return std::round(value * 10) / 10;
 }
 
+QFrame* Rule()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QLabel* Value(const QString& tip = {})
+{
+    auto* value = new QLabel;
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    value->setToolTip(tip);
+    return value;
+}
+
+// The eye table's columns: the report's names after "eye +1.5", and their headings.
+const std::pair<const char*, const char*> EyeColumns[] = {
+    {" q", "Q"}, {" height 3 sigma", "Height 3\u03c3"}, {" height at 1e-6", "Height at 1e-6"}, {" observed", "Observed"}};
+
 } // namespace
 
 TChannelWindow::TChannelWindow(QWidget* mainWindow)
     : QDialog(mainWindow), mainWindow_(mainWindow), channel_(new QComboBox), density_(new QDoubleSpinBox),
-      snr_(new QDoubleSpinBox), jitter_(new QDoubleSpinBox), ideal_(new QPushButton("&Ideal Channel"))
+      snr_(new QDoubleSpinBox), jitter_(new QDoubleSpinBox), source_(new QComboBox),
+      ideal_(new QPushButton("&Ideal Channel")), reset_(new QPushButton("&Reset Figures")), snrReference_(Value()),
+      noiseGain_(Value()), detectorSigma_(Value()), bathtub_(new TBathtubPlot), histogram_(new THistogramPlot)
 {
     setWindowTitle("Channel");
     setModal(false);
 
+    channel_->setObjectName("channel");
     for (const TChannelKindRow& kind : ChannelKinds())
         channel_->addItem(kind.Caption);
+    density_->setObjectName("density");
     density_->setRange(MinDensity, MaxDensity);
     density_->setSingleStep(0.1);
     density_->setDecimals(1);
+    snr_->setObjectName("snr");
     ShowInTenths(snr_, SnrOff, MaxSnrDb, " dB");
+    jitter_->setObjectName("jitter");
     ShowInTenths(jitter_, JitterOff, MaxJitterPercent, " %");
+    source_->setObjectName("source");
+    source_->addItem("Run: one waveform, random windows");
+    source_->addItem("Stream: fresh bits, noise and jitter");
+    source_->setToolTip("Run draws random windows of one waveform of 800 bit periods, made anew at every Run. "
+                        "Stream draws an endless signal, every trace new, each frame going on from the last.");
+    ideal_->setObjectName("ideal");
     ideal_->setAutoDefault(false);
+    reset_->setObjectName("reset");
+    reset_->setAutoDefault(false);
+    reset_->setToolTip("Starts the figures again from the next bit instant the stream shows.");
 
     auto* settings = new QFormLayout;
     settings->addRow("&Channel:", channel_);
     settings->addRow("&Density PW50/T:", density_);
     settings->addRow("&SNR:", snr_);
     settings->addRow("&Jitter:", jitter_);
-    settings->addRow(ideal_);
+    settings->addRow("S&ource:", source_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ideal_);
+    buttons->addWidget(reset_);
+    settings->addRow(buttons);
 
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
+    auto* noise = new QFormLayout;
+    noise->addRow("SNR is:", snrReference_);
+    noise->addRow("Equaliser noise gain:", noiseGain_);
+    noise->addRow("Noise \u03c3 at the detector:", detectorSigma_);
+    noiseGain_->setToolTip("How much stronger white noise comes out of the equaliser than it went in: the root "
+                           "of the sum of its taps' squares.");
+    detectorSigma_->setToolTip("The noise's deviation in the samples the detector sees, where the levels are "
+                               "1 apart.");
 
     auto* measured = new QFormLayout;
-    for (const auto& [name, text] : EyeFigureTexts(TEyeFigures{0, {}, 0, 0})) {
-        auto* value = new QLabel;
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        measured->addRow(QString::fromStdString(name) + ":", value);
-        figures_.push_back(value);
+    for (const auto& [name, text] : EyeFigureTexts(TEyeFigures{0, {}, 0, 0}))
+        measured->addRow(QString::fromStdString(name) + ":", AddFigure(ReportName(name)));
+    for (const auto& [name, caption] : {std::pair{"bit instants", "Bit instants:"}, std::pair{"error rate", "Error rate:"},
+                                        std::pair{"eye width at 1e-3", "Eye width at 1e-3:"}})
+        measured->addRow(caption, AddFigure(name));
+
+    auto* eyes = new QGridLayout;
+    eyes->addWidget(new QLabel("Eye"), 0, 0);
+    for (int column = 0; column < int(std::size(EyeColumns)); ++column)
+        eyes->addWidget(new QLabel(EyeColumns[column].second), 0, column + 1);
+    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye) {
+        eyes->addWidget(new QLabel(EyeName(eye)), eye + 1, 0);
+        for (int column = 0; column < int(std::size(EyeColumns)); ++column)
+            eyes->addWidget(AddFigure(std::string("eye ") + EyeName(eye) + EyeColumns[column].first), eye + 1,
+                            column + 1);
     }
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(settings);
-    layout->addWidget(line);
-    layout->addLayout(measured);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* left = new QVBoxLayout;
+    left->addLayout(settings);
+    left->addWidget(Rule());
+    left->addLayout(noise);
+    left->addWidget(Rule());
+    left->addLayout(measured);
+    left->addLayout(eyes);
+    left->addStretch();
+    auto* plots = new QVBoxLayout;
+    plots->addWidget(bathtub_);
+    plots->addWidget(histogram_);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left);
+    layout->addLayout(plots, 1);
 
     ShowSettings(TChannelSettings{});
 
@@ -92,10 +162,29 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     // the typing is done.
     for (QDoubleSpinBox* box : {snr_, jitter_})
         connect(box, &QDoubleSpinBox::editingFinished, this, [this] { ShowSettings(Settings()); });
+    connect(source_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     connect(ideal_, &QPushButton::clicked, this, [this] {
         ShowSettings(TChannelSettings{});
         Changed();
     });
+    connect(reset_, &QPushButton::clicked, this, [this] {
+        if (OnResetFigures)
+            OnResetFigures();
+    });
+}
+
+QLabel* TChannelWindow::AddFigure(const std::string& name)
+{
+    QLabel* label = Value();
+    label->setObjectName(QString::fromStdString("figure: " + name));
+    figures_[name] = label;
+    return label;
+}
+
+QLabel* TChannelWindow::Figure(const std::string& name) const
+{
+    const auto found = figures_.find(name);
+    return found == figures_.end() ? nullptr : found->second;
 }
 
 TChannelSettings TChannelWindow::Settings() const
@@ -108,6 +197,7 @@ TChannelSettings TChannelWindow::Settings() const
         settings.SnrDb = Tenths(snr_->value());
     if (Tenths(jitter_->value()) >= MinJitterPercent)
         settings.JitterPercent = Tenths(jitter_->value());
+    settings.Source = source_->currentIndex() == 1 ? TSourceKind::Stream : TSourceKind::Run;
     return settings;
 }
 
@@ -122,14 +212,41 @@ void TChannelWindow::ShowSettings(const TChannelSettings& settings)
     density_->setEnabled(SelectedKind().UsesDensity);
     snr_->setValue(settings.SnrDb ? *settings.SnrDb : SnrOff);
     jitter_->setValue(settings.JitterPercent);
+    source_->setCurrentIndex(settings.Source == TSourceKind::Stream ? 1 : 0);
+    reset_->setEnabled(settings.Source == TSourceKind::Stream);
     showing_ = false;
 }
 
-void TChannelWindow::ShowFigures(const TEyeFigures& figures)
+void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TChannel& channel, const std::string& over)
 {
-    const auto texts = EyeFigureTexts(figures);
-    for (std::size_t i = 0; i < texts.size() && i < figures_.size(); ++i)
-        figures_[i]->setText(QString::fromStdString(texts[i].second));
+    const auto show = [this](const std::string& name, const std::string& text, const std::string& tip) {
+        if (QLabel* label = Figure(name)) {
+            label->setText(QString::fromStdString(text));
+            if (!tip.empty())
+                label->setToolTip(QString::fromStdString(tip));
+        }
+    };
+    const char* const classicTips[] = {
+        "Root mean square of the samples at the bit instants less their ideal levels.",
+        "Observed opening: the lowest sample of the upper level less the highest of the lower one.",
+        "Observed opening: the lowest sample of the upper level less the highest of the lower one.",
+        "Observed opening: the lowest sample of the upper level less the highest of the lower one.",
+        "Observed opening: the lowest sample of the upper level less the highest of the lower one.",
+        "Bit instants whose sample the five-level slicer misjudges."};
+    const auto classic = EyeFigureTexts(EyeFiguresOf(statistics));
+    for (std::size_t i = 0; i < classic.size(); ++i)
+        show(ReportName(classic[i].first), classic[i].second, classicTips[i] + std::string(" Over ") + over + ".");
+    for (const TStatisticalFigure& figure : StatisticalFigures(statistics, over))
+        show(figure.Name, figure.Text, figure.Tip);
+
+    const TChannelSettings& settings = channel.Settings();
+    snrReference_->setText(ChannelKindRow(settings.Channel).SnrReference);
+    const TEqualiser* equaliser = channel.FittedEqualiser();
+    noiseGain_->setText(equaliser ? QString::fromStdString(FixedText(equaliser->NoiseGain, 2)) : "none");
+    detectorSigma_->setText(settings.SnrDb ? QString::fromStdString(FixedText(channel.DetectorNoiseSigma(), 4))
+                                           : "no noise");
+    bathtub_->Show(statistics);
+    histogram_->Show(statistics);
 }
 
 void TChannelWindow::Open(std::optional<QPoint> place)
@@ -161,6 +278,7 @@ void TChannelWindow::Changed()
     if (showing_)
         return;
     density_->setEnabled(SelectedKind().UsesDensity);
+    reset_->setEnabled(source_->currentIndex() == 1);
     if (OnSettingsChanged)
         OnSettingsChanged(Settings());
 }

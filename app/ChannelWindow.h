@@ -1,35 +1,43 @@
 #pragma once
 
-// The "Channel" window beside the main one: the channel's three settings, a button that
-// puts them back to the ideal channel, and the eye figures measured on the waveform the
-// frames are drawn from. It does not wait: the animation runs on while it is open.
+// The "Channel" window beside the main one: the channel's settings and the source of the
+// traces, a button that puts the settings back to the ideal channel and one that starts
+// the figures again, what the noise is measured against, and the figures of the eye with
+// its bathtub and histogram. It does not wait: the animation runs on while it is open.
 
-#include "ChannelSettings.h"
-#include "EyeMeasurement.h"
+#include "Channel.h"
+#include "EyeStatistics.h"
 
 #include <QDialog>
 
 #include <QPoint>
 
 #include <functional>
+#include <map>
 #include <optional>
-#include <vector>
+#include <string>
 
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class TBathtubPlot;
+class THistogramPlot;
 
 class TChannelWindow final : public QDialog {
 public:
     explicit TChannelWindow(QWidget* mainWindow);
 
-    // Told every change the user makes, with all three settings.
+    // Told every change the user makes, with all the settings.
     std::function<void(const TChannelSettings&)> OnSettingsChanged;
+    // Told when the user asks for the figures to start again.
+    std::function<void()> OnResetFigures;
 
     // Puts settings into the controls without telling OnSettingsChanged.
     void ShowSettings(const TChannelSettings& settings);
-    void ShowFigures(const TEyeFigures& figures);
+    // The figures of the eye gathered over what over says, on the channel they were
+    // gathered on.
+    void ShowFigures(const TEyeStatistics& statistics, const TChannel& channel, const std::string& over);
     // Shows the window at place when one is given and can be reached on a screen, else
     // beside the main window on the side with room for it (PlaceBeside); or raises it
     // where it is.
@@ -38,16 +46,28 @@ public:
     // The settings the controls hold.
     TChannelSettings Settings() const;
 
+    // The label that shows a figure, by its report name ("rms deviation", "error rate",
+    // "eye +1.5 q", ...); null for a name it does not show.
+    QLabel* Figure(const std::string& name) const;
+
 private:
     const TChannelKindRow& SelectedKind() const;
     void Changed();
+    QLabel* AddFigure(const std::string& name);
 
     QWidget* mainWindow_;
     QComboBox* channel_;
     QDoubleSpinBox* density_;
     QDoubleSpinBox* snr_;
     QDoubleSpinBox* jitter_;
+    QComboBox* source_;
     QPushButton* ideal_;
-    std::vector<QLabel*> figures_;
+    QPushButton* reset_;
+    QLabel* snrReference_;
+    QLabel* noiseGain_;
+    QLabel* detectorSigma_;
+    std::map<std::string, QLabel*> figures_;
+    TBathtubPlot* bathtub_;
+    THistogramPlot* histogram_;
     bool showing_ = false;
 };

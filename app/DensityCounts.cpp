@@ -2,32 +2,50 @@
 
 #include "EyeFrame.h"
 #include "PictureLayout.h"
-#include "Waveform.h"
+#include "CurrentChannel.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace {
 
 constexpr int Steps = RampSteps - 1; // the ramp's entries above its black bottom
 
 // Entry s (1 to Steps) is the smallest count that shows at RampFirst + s or above, entry 0
-// is 0. A count c shows at step ceil(Steps * ln(1 + c) / ln(1 + largest)), c in hits of
-// hitWeight each, so the largest count is the top of the ramp and the smallest one step
-// above black.
+// is 0. A count c shows at step 1 + floor((Steps - 1) ln(c / smallest) / ln(largest /
+// smallest)): the scale is anchored at the smallest count shown, one step above black,
+// and reaches the top of the ramp at the largest, so the rarest paths are dim and the
+// commonest bright whatever the counts are. Counts all alike show at the top.
 using Thresholds = std::array<std::uint32_t, RampSteps>;
 
-Thresholds ThresholdsFor(std::uint32_t largest, double hitWeight)
+Thresholds ThresholdsFor(std::uint32_t smallest, std::uint32_t largest)
 {
     Thresholds thresholds{};
-    const double range = std::log1p(largest / hitWeight);
-    for (int s = 1; s <= Steps; ++s) {
-        const double above = hitWeight * std::expm1((s - 1) * range / Steps);
-        thresholds[s] = std::min(largest, static_cast<std::uint32_t>(std::floor(above)) + 1);
+    const double range = std::log(static_cast<double>(largest) / smallest);
+    thresholds[1] = smallest;
+    for (int s = 2; s <= Steps; ++s) {
+        const double above = smallest * std::exp((s - 1) * range / (Steps - 1));
+        thresholds[s] = std::min(largest, static_cast<std::uint32_t>(std::ceil(above)));
     }
+    if (largest == smallest)
+        thresholds.fill(smallest);
+    thresholds[0] = 0;
     return thresholds;
+}
+
+// The smallest count above 0 and the largest; both 0 when every count is.
+std::pair<std::uint32_t, std::uint32_t> RangeOf(const std::vector<std::uint32_t>& counts)
+{
+    std::uint32_t smallest = UINT32_MAX, largest = 0;
+    for (const std::uint32_t count : counts) {
+        smallest = std::min(smallest, count == 0 ? UINT32_MAX : count);
+        largest = std::max(largest, count);
+    }
+    return {largest == 0 ? 0 : smallest, largest};
 }
 
 // The number of thresholds above the first that count reaches, in five halvings.
@@ -95,7 +113,7 @@ void TDensityCounts::CountTraces()
 {
     for (int window = 0; window < WindowCount; ++window)
         if (std::uint32_t& traces = tracesOfWindow_[static_cast<std::size_t>(window)]; traces != 0) {
-            CountTrace(Rows(), FirstWindowStart + SamplesPerBit * window,
+            CountTrace(Rows(), Wave + FirstWindowStart + SamplesPerBit * window,
                        static_cast<std::uint32_t>(std::lround(traces * hitWeight_)));
             traces = 0;
         }
@@ -152,13 +170,13 @@ void TDensityCounts::Render(RowTable picture, double now)
     CountTraces();
     lastRender_ = now;
     framesSinceRender_ = 0;
-    std::uint32_t largest = *std::max_element(counts_.begin(), counts_.end());
+    auto [smallest, largest] = RangeOf(counts_);
     if (largest > HalvingThreshold) {
         for (std::uint32_t& count : counts_)
             count /= 2;
-        largest /= 2;
+        std::tie(smallest, largest) = RangeOf(counts_);
     }
-    const Thresholds thresholds = ThresholdsFor(largest, hitWeight_);
+    const Thresholds thresholds = ThresholdsFor(std::max(smallest, 1u), largest);
     for (int y = 0; y < PictureHeight; ++y) {
         const CountRow counts = rows_[y];
         const PixelRow pixels = picture[y];
@@ -170,9 +188,14 @@ void TDensityCounts::Render(RowTable picture, double now)
     }
 }
 
-int TDensityCounts::IndexFor(std::uint32_t count, std::uint32_t largest)
+int TDensityCounts::IndexFor(std::uint32_t count, std::uint32_t smallest, std::uint32_t largest)
 {
     if (count == 0)
         return BackgroundIndex;
-    return RampFirst + std::max(1, StepOf(count, ThresholdsFor(largest, HitUnit)));
+    return RampFirst + std::max(1, StepOf(count, ThresholdsFor(smallest, largest)));
+}
+
+void TDensityCounts::CountTraceNow(const float* samples)
+{
+    CountTrace(Rows(), samples, static_cast<std::uint32_t>(std::lround(hitWeight_)));
 }

@@ -2,7 +2,7 @@
 
 // The density display's counts: every trace adds a hit to each pixel it covers, the hits
 // decay with a half-life, and a render writes them into the picture on the persistence
-// ramp, on a logarithmic scale relative to the largest count.
+// ramp, on a logarithmic scale from the smallest count to the largest.
 
 #include "RowTable.h"
 
@@ -56,6 +56,8 @@ public:
     // Counts the traces noted so far; due before Wave changes, since a window's trace is
     // drawn from it.
     void CountTraces();
+    // Counts a trace of a window of samples at once: a stream's, whose windows come once.
+    void CountTraceNow(const float* samples);
 
     // Notes a frame drawn; true when the picture should be rendered now: a refresh
     // interval has passed since the last render (or none was made yet), or so many frames
@@ -69,9 +71,9 @@ public:
     // a log scale of the counts in hits.
     void Render(RowTable picture, double now);
 
-    // The ramp index a count shows as, when the largest count is largest, both HitUnit a hit
-    // as Count gives them.
-    static int IndexFor(std::uint32_t count, std::uint32_t largest);
+    // The ramp index a count shows as, when the counts above 0 run from smallest to
+    // largest.
+    static int IndexFor(std::uint32_t count, std::uint32_t smallest, std::uint32_t largest);
 
 private:
     void Fade(double now);

@@ -16,17 +16,24 @@ void TDensityDisplay::Reset()
 
 void TDensityDisplay::DrawFrame()
 {
-    for (int trace = 0; trace < TracesPerFrame; ++trace)
-        counts_.AddTrace(NextWindowStart());
+    for (int trace = 0; trace < TracesPerFrame; ++trace) {
+        const TTrace next = target_.Traces->Next();
+        // A Run's windows come again and again: they are only noted, and counted all at
+        // once at the next render.
+        if (next.WaveWindowStart >= 0)
+            counts_.AddTrace(next.WaveWindowStart);
+        else
+            counts_.CountTraceNow(next.Samples);
+    }
     const TDisplayClock& clock = *target_.Clock;
     if (counts_.FrameDrawn(clock.Now(), clock.RefreshInterval()))
         Present();
 }
 
-void TDensityDisplay::BeforeWaveChanges()
+void TDensityDisplay::SignalChanges()
 {
-    // The traces noted so far are of the waveform that is about to go.
-    counts_.CountTraces();
+    // The counts of the signal that is about to go would show an eye that is no more.
+    counts_.Clear();
 }
 
 void TDensityDisplay::Present()

@@ -24,7 +24,8 @@ public:
     void Reset() override;
     // Notes the frame's traces; renders and shows them once a refresh of the screen.
     void DrawFrame() override;
-    void BeforeWaveChanges() override;
+    // Starts from no hits.
+    void SignalChanges() override;
     // Renders every trace counted, those since the last render too, and shows them.
     void Present() override;
     void OptionsChanged(const TDisplayOptions& options) override;

@@ -5,16 +5,18 @@
 
 #include "DisplayClock.h"
 #include "RowTable.h"
+#include "TraceSource.h"
 #include "XImage3.h"
 
 #include <optional>
 #include <string>
 
 // What a display draws on and goes by: bitmap 0 of the picture, its way to the screen,
-// and the clock.
+// the clock, and where the traces come from.
 struct TDisplayTarget {
     TXImage3* Picture;
     const TDisplayClock* Clock;
+    TTraceSource* Traces;
 
     RowTable Rows() const { return Picture->Rows[0]; }
     // Copies bitmap 0 to the picture control, which shows it at the screen's next refresh.
@@ -34,11 +36,11 @@ public:
     // Becomes the picture's display, running or stopped: its picture starts afresh and is
     // shown at once.
     virtual void Reset() = 0;
-    // One frame of the run loop: traces of random windows of Wave, shown when due.
+    // One frame of the run loop: TracesPerFrame traces from the source, shown when due.
     virtual void DrawFrame() = 0;
-    // Wave is about to be made anew: whatever is still to be drawn from the old one is
-    // taken in now.
-    virtual void BeforeWaveChanges() {}
+    // The signal is about to be made anew (a Run, other settings): a display that gathers
+    // the traces of the past starts afresh.
+    virtual void SignalChanges() {}
     // Shows everything drawn so far; the run loop's end calls it.
     virtual void Present() {}
     virtual void OptionsChanged(const TDisplayOptions&) {}

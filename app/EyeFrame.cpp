@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int WindowIntervals = 20; // two bit periods of samples
+constexpr int WindowIntervals = WindowSamples - 1; // two bit periods of samples
 constexpr int ColumnsPerInterval = 25;
 
 struct TStroke {
@@ -76,12 +76,12 @@ int NextWindowStart()
     return FirstWindowStart + SamplesPerBit * (RandomGen.Next() % WindowCount);
 }
 
-void ForEachSegmentOf(int start, void (*draw)(const TSegment& segment, void* context), void* context)
+void ForEachSegmentOf(const float* samples, void (*draw)(const TSegment& segment, void* context), void* context)
 {
     // Each sample ends one segment and starts the next: its row is worked out once.
     int sampleRows[WindowIntervals + 1];
     for (int k = 0; k <= WindowIntervals; ++k)
-        sampleRows[k] = SampleRow(Wave[start + k]);
+        sampleRows[k] = SampleRow(samples[k]);
     for (int k = 0; k < WindowIntervals; ++k) {
         const int x0 = ColumnsPerInterval * k;
         // The last interval is a column short, so the trace ends on the border.
@@ -92,27 +92,25 @@ void ForEachSegmentOf(int start, void (*draw)(const TSegment& segment, void* con
     }
 }
 
-void DrawTraces(RowTable rows)
+void DrawTrace(RowTable rows, const float* samples)
 {
-    for (int trace = 0; trace < TracesPerFrame; ++trace)
-        ForEachSegmentOf(
-            NextWindowStart(),
-            [](const TSegment& s, void* table) {
-                DrawLine(static_cast<RowTable>(table), static_cast<std::uint32_t>(s.x0),
-                         static_cast<std::uint32_t>(s.y0), static_cast<std::uint32_t>(s.x1),
-                         static_cast<std::uint32_t>(s.y1), TraceIndex);
-            },
-            rows);
+    ForEachSegmentOf(
+        samples,
+        [](const TSegment& s, void* table) {
+            DrawLine(static_cast<RowTable>(table), static_cast<std::uint32_t>(s.x0), static_cast<std::uint32_t>(s.y0),
+                     static_cast<std::uint32_t>(s.x1), static_cast<std::uint32_t>(s.y1), TraceIndex);
+        },
+        rows);
 }
 
-void CountTrace(CountTable counts, int start, std::uint32_t amount)
+void CountTrace(CountTable counts, const float* samples, std::uint32_t amount)
 {
     struct Target {
         CountTable counts;
         std::uint32_t amount;
     } target{counts, amount};
     ForEachSegmentOf(
-        start,
+        samples,
         [](const TSegment& s, void* context) {
             const auto& t = *static_cast<const Target*>(context);
             CountLine(t.counts, static_cast<std::uint32_t>(s.x0), static_cast<std::uint32_t>(s.y0),

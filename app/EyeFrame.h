@@ -18,23 +18,24 @@ struct TSegment {
 // direction. False when nothing of it is inside. A segment inside is left as it is.
 bool ClipToPicture(TSegment& segment);
 
-// A frame draws this many traces, each a two-bit window of Wave; there are WindowCount
-// windows, starting at FirstWindowStart, FirstWindowStart + 10, ...
+// A frame draws this many traces, each a window of two bit periods: 21 samples, 20
+// intervals. Of Wave there are WindowCount windows, starting at FirstWindowStart,
+// FirstWindowStart + 10, ...
 inline constexpr int TracesPerFrame = 15;
+inline constexpr int WindowSamples = 21;
 inline constexpr int WindowCount = 700;
 inline constexpr int FirstWindowStart = 200;
 
-// The start of a window chosen at random, drawn from RandomGen.
+// The start of a window of Wave chosen at random, drawn from RandomGen.
 int NextWindowStart();
-// Hands draw the 20 segments of the window starting at start, cut where they leave the
-// picture; segments wholly outside are left out.
-void ForEachSegmentOf(int start, void (*draw)(const TSegment& segment, void* context), void* context);
+// Hands draw the 20 segments of the window of samples, cut where they leave the picture;
+// segments wholly outside are left out.
+void ForEachSegmentOf(const float* samples, void (*draw)(const TSegment& segment, void* context), void* context);
 
-// A frame's traces, from TracesPerFrame windows chosen at random, at the brightest step
-// of the ramp.
-void DrawTraces(RowTable rows);
-// The trace of the window starting at start as hits: each pixel it covers gains amount.
-void CountTrace(CountTable counts, int start, std::uint32_t amount);
+// The trace of a window of samples at the brightest step of the ramp.
+void DrawTrace(RowTable rows, const float* samples);
+// The trace of a window of samples as hits: each pixel it covers gains amount.
+void CountTrace(CountTable counts, const float* samples, std::uint32_t amount);
 
 // The frame border and the crosses at the two sampling instants, halfway between the
 // five ideal levels.

@@ -40,7 +40,7 @@ TPaletteBytes PaletteOrDesigned(const std::string& path)
 
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner), clock_([this] { return xmg->RefreshInterval(); }),
-      channel_(std::make_unique<TChannelController>(Widget(), [this] {
+      channel_(std::make_unique<TChannelController>(Widget(), &traces_, [this] {
           // Settings applied, from the Channel window or the program.
           NewWaveform();
           if (remembered_)
@@ -103,7 +103,7 @@ void TForm1::FormCreate(TObject*)
     // The window's own display. Its picture shows the frame and the crosses from the
     // start, black inside until Run; the scale and the time axis stand beside it. A Run
     // draws all of them again, so the frames it draws are the same either way.
-    display_ = DisplayRow(displayKind_).Make(TDisplayTarget{xmg, &clock_}, displayOptions_);
+    display_ = DisplayRow(displayKind_).Make(TDisplayTarget{xmg, &clock_, &traces_}, displayOptions_);
     display_->Reset();
     DrawScaleOn(*Canvas(), Color());
     DrawTimeAxisOn(*Canvas(), Color());
@@ -113,6 +113,7 @@ void TForm1::FormCreate(TObject*)
     actions.ShowChannelWindow = [this] { ShowChannelWindow(); };
     actions.ChooseDisplay = [this](TDisplay display) { SetDisplay(display); };
     actions.ChoosePersistence = [this](std::optional<double> halfLife) { SetPersistence(halfLife); };
+    actions.Clear = [this] { display_->Reset(); };
     actions.RestoreDefaults = [this] { RestoreDefaults(); };
     actions.PaletteLoaded = [this](const std::string& path) {
         if (remembered_) {
@@ -159,7 +160,7 @@ void TForm1::SetDisplay(TDisplay display)
     if (display == displayKind_)
         return;
     displayKind_ = display;
-    display_ = DisplayRow(display).Make(TDisplayTarget{xmg, &clock_}, displayOptions_);
+    display_ = DisplayRow(display).Make(TDisplayTarget{xmg, &clock_, &traces_}, displayOptions_);
     display_->Reset();
     if (remembered_)
         remembered_->RememberDisplay(display);
@@ -202,8 +203,9 @@ void TForm1::ApplyChannelSettings(const TChannelSettings& settings)
 
 void TForm1::NewWaveform()
 {
-    display_->BeforeWaveChanges();
+    display_->SignalChanges();
     SynthWave();
+    traces_.Restart();
     channel_->ShowFigures();
 }
 

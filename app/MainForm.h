@@ -11,6 +11,7 @@
 #include "StdCtrls.h"
 #include "XImage3.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,19 +60,23 @@ public:
     TNotifyEvent OnFrameDrawn;
     // How the picture is made, for the pictures saved of it: channel, then display.
     std::string PictureDescription() const;
+    // Seeds the streams made from now on.
+    void SetStreamSeed(std::uint64_t seed) { traces_.SetSeed(seed); }
+    // The figures of the traces drawn, as the Channel window shows them.
+    const TEyeStatistics& FigureStatistics() const { return traces_.Statistics(); }
 
 protected:
     void DeclarePublished(TPublishedTable& published) override;
 
 private:
-    // The waveform made anew from the present channel: the display first takes in what it
-    // still had to draw from the old one.
+    // The waveform made anew from the present channel, and the traces and figures with it.
     void NewWaveform();
     // The user's settings when the program keeps them (KeptSettings), else null: every
     // change is written there at once, and the windows' places when the window closes.
     TRememberedSettings* remembered_ = nullptr;
 
     TDisplayClock clock_;
+    TTraceSource traces_;
     TDisplayOptions displayOptions_;
     TDisplay displayKind_ = TDisplay::Phosphor;
     std::unique_ptr<TEyeDisplay> display_;

@@ -19,7 +19,8 @@ void TPhosphorDisplay::Reset()
 void TPhosphorDisplay::DrawFrame()
 {
     const RowTable rows = target_.Rows();
-    DrawTraces(rows);
+    for (int trace = 0; trace < TracesPerFrame; ++trace)
+        DrawTrace(rows, target_.Traces->Next().Samples);
     DrawBorderAndMarkers(rows);
     // Shown before the fade, so the newest traces appear at the brightest step.
     target_.Show();

@@ -36,6 +36,7 @@ TPictureMenu::TPictureMenu(TForm* form, TXImage3* picture, TPictureMenuActions a
         item->SetRadioItem(true);
         displayItems_.push_back(item);
     }
+    Add("Clear", "Ctrl+L", [this](TObject*) { actions_.Clear(); });
     TMenuItem* persistence = display->Add("Density Persistence", "", nullptr);
     for (const std::optional<double> halfLife : PersistenceChoices) {
         TMenuItem* item = persistence->Add(PersistenceCaption(halfLife), "",

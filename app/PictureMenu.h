@@ -3,9 +3,9 @@
 // The picture's menu, beside Run and Stop, every entry of it: "Save Picture..." (Ctrl+S)
 // writes what the window shows as an image file, "Load Palette..." (Ctrl+O) recolours the
 // picture from a palette file, "Channel..." (Ctrl+K) opens the Channel window, "Display"
-// chooses the display and the density's persistence, and "Restore Defaults" brings back the
-// designed channel, display and colours. The right button on the picture, or the Menu key,
-// opens it.
+// chooses the display and the density's persistence, "Clear" (Ctrl+L) starts the picture
+// afresh, and "Restore Defaults" brings back the designed channel, display and colours.
+// The right button on the picture, or the Menu key, opens it.
 
 #include "Displays.h"
 #include "Menus.h"
@@ -27,6 +27,8 @@ struct TPictureMenuActions {
     std::function<void()> ShowChannelWindow;
     std::function<void(TDisplay)> ChooseDisplay;
     std::function<void(std::optional<double>)> ChoosePersistence;
+    // Starts the picture afresh.
+    std::function<void()> Clear;
     std::function<void()> RestoreDefaults;
     // Told the file of each palette loaded and shown, and the folder of each picture saved.
     std::function<void(const std::string& path)> PaletteLoaded;

@@ -23,6 +23,7 @@ constexpr const char* ChannelKindKey = "Channel/Kind";
 constexpr const char* DensityKey = "Channel/Density";
 constexpr const char* SnrKey = "Channel/SNR";
 constexpr const char* JitterKey = "Channel/Jitter";
+constexpr const char* SourceKey = "Channel/Source";
 constexpr const char* DisplayKey = "Display/Kind";
 constexpr const char* PersistenceKey = "Display/Persistence";
 constexpr const char* ShownPaletteKey = "Palette/Shown";
@@ -30,6 +31,8 @@ constexpr const char* LastPaletteKey = "Palette/LastLoaded";
 constexpr const char* PictureFolderKey = "Pictures/Folder";
 constexpr const char* Off = "off";
 constexpr const char* Infinite = "inf";
+constexpr const char* RunSource = "run";
+constexpr const char* StreamSource = "stream";
 
 // The whole text as a finite number, read the same in every locale.
 std::optional<double> NumberOf(const std::string& text)
@@ -150,6 +153,8 @@ TChannelSettings TRememberedSettings::Channel() const
     const std::optional<std::string> jitter = Text(JitterKey);
     if (const std::optional<double> value = SettingOf(jitter, MinJitterPercent, MaxJitterPercent))
         settings.JitterPercent = *value;
+    if (Text(SourceKey) == StreamSource)
+        settings.Source = TSourceKind::Stream;
     return settings;
 }
 
@@ -159,6 +164,7 @@ void TRememberedSettings::RememberChannel(const TChannelSettings& settings)
     settings_->setValue(DensityKey, QString::fromStdString(ShortestText(settings.Density)));
     settings_->setValue(SnrKey, QString::fromStdString(settings.SnrDb ? ShortestText(*settings.SnrDb) : Off));
     settings_->setValue(JitterKey, QString::fromStdString(ShortestText(settings.JitterPercent)));
+    settings_->setValue(SourceKey, settings.Source == TSourceKind::Stream ? StreamSource : RunSource);
     Written();
 }
 

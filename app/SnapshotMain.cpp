@@ -4,6 +4,7 @@
 // the Channel window does, and ask for its eye figures.
 
 #include "CurrentChannel.h"
+#include "EyeStatistics.h"
 #include "DensityDisplay.h"
 #include "EyeReport.h"
 #include "FormImage.h"
@@ -28,8 +29,8 @@ namespace {
 constexpr const char* ProgramName = "eyediagram-snapshot";
 
 constexpr const char* Usage = "usage: eyediagram-snapshot [--channel ideal|lorentzian] [--density D] [--snr DB|off] "
-                              "[--jitter PCT] [--display phosphor|density] [--persistence SECONDS|inf] [--report] "
-                              "FRAMES OUT.png";
+                              "[--jitter PCT] [--stream] [--seed N] [--display phosphor|density] "
+                              "[--persistence SECONDS|inf] [--report] [--bathtub FILE.csv] FRAMES OUT.png";
 
 // Headless, the density display's time is the frames': so many seconds each.
 constexpr double FrameSeconds = 1e-4;
@@ -57,8 +58,16 @@ int Help()
                 "                              amount,\n"
                 "                              its deviation 1 to 20 %% of a bit period, or 0 or\n"
                 "                              off (default)\n"
-                "  --report                    after writing the picture, print the eye figures\n"
-                "                              of the waveform drawn, one a line\n"
+                "  --stream                    draw an endless stream of fresh bits, noise and\n"
+                "                              jitter, each frame going on from the last, instead\n"
+                "                              of random windows of one waveform made at Run\n"
+                "  --seed N                    seeds the stream (default fixed: the same options\n"
+                "                              give the same picture and figures)\n"
+                "  --report                    after writing the picture, print the eye figures,\n"
+                "                              one a line: over the waveform's 701 bit instants,\n"
+                "                              or over every bit instant the stream showed\n"
+                "  --bathtub FILE.csv          write the slicer's error rate at each sampling\n"
+                "                              phase: phase (UI), errors, instants, rate\n"
                 "\n"
                 "The display, as the window's picture menu sets it:\n"
                 "  --display phosphor|density  the fading persistence of an analogue screen\n"
@@ -119,6 +128,8 @@ struct TArguments {
     TDisplay display = TDisplay::Phosphor;
     std::optional<double> persistence = TDisplayOptions{}.Persistence;
     bool report = false;
+    std::optional<std::uint64_t> seed;
+    std::string bathtub;
     std::vector<std::string> positional;
 };
 
@@ -135,6 +146,10 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             arguments.report = true;
             continue;
         }
+        if (option == "--stream") {
+            arguments.settings.Source = TSourceKind::Stream;
+            continue;
+        }
         if (option.substr(0, 9) == "--report=")
             return std::string("--report takes no value");
         // "--name value" or "--name=value".
@@ -143,7 +158,8 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             value = option.substr(equals + 1);
             option = option.substr(0, equals);
         } else if (option == "--channel" || option == "--density" || option == "--snr" || option == "--jitter" ||
-                   option == "--display" || option == "--persistence") {
+                   option == "--display" || option == "--persistence" || option == "--seed" ||
+                   option == "--bathtub") {
             if (i + 1 == argc)
                 return std::string(option) + " needs a value";
             value = argv[++i];
@@ -190,6 +206,16 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             else
                 return "--persistence must be " + ShortestText(MinPersistence) + " to " + ShortestText(MaxPersistence) +
                        " (seconds) or inf, not \"" + value + "\"";
+        } else if (option == "--seed") {
+            std::uint64_t seed = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
+            if (value.empty() || error != std::errc() || end != value.data() + value.size())
+                return "--seed must be a whole number from 0 to 18446744073709551615, not \"" + value + "\"";
+            arguments.seed = seed;
+        } else if (option == "--bathtub") {
+            if (value.empty())
+                return std::string("--bathtub needs a file name");
+            arguments.bathtub = value;
         } else {
             return "unknown option " + std::string(option) + "; " + Usage;
         }
@@ -199,12 +225,18 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
     return std::nullopt;
 }
 
-// The eye figures' names as the report gives them: "rms deviation", "eye +1.5", ...
-std::string ReportName(std::string name)
+// The slicer's error rate at each sampling phase, one line a phase after a heading.
+std::string BathtubCsv(const TEyeStatistics& statistics)
 {
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
+    std::string csv = "phase,errors,instants,rate\n";
+    const auto instants = static_cast<double>(statistics.Instants());
+    for (int phase = -PhaseReach; phase <= PhaseReach; ++phase) {
+        const std::int64_t errors = statistics.ErrorsAt(phase);
+        csv += FixedText(static_cast<double>(phase) / SamplesPerBit, 1) + "," + std::to_string(errors) + "," +
+               std::to_string(statistics.Instants()) + "," +
+               (instants > 0 ? ShortestText(static_cast<double>(errors) / instants) : std::string("")) + "\n";
+    }
+    return csv;
 }
 
 } // namespace
@@ -235,6 +267,8 @@ int main(int argc, char** argv)
     std::string why;
     if (!CanSaveFile(outPath, why))
         return Fail("cannot write " + outPath + ": " + why);
+    if (!arguments.bathtub.empty() && !CanSaveFile(arguments.bathtub, why))
+        return Fail("cannot write " + arguments.bathtub + ": " + why);
 
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform == nullptr || *platform == '\0')
@@ -255,10 +289,13 @@ int main(int argc, char** argv)
     }
 
     Form1->SetFrameTime(FrameSeconds);
+    if (arguments.seed)
+        Form1->SetStreamSeed(*arguments.seed);
     Form1->SetPersistence(arguments.persistence);
     Form1->SetDisplay(arguments.display);
     long shown = 0;
     bool saved = false;
+    TEyeStatistics statistics;
     Form1->OnFrameDrawn = [&](TObject*) {
         if (++shown == frames)
             Application->QueueCall([&] {
@@ -267,6 +304,7 @@ int main(int argc, char** argv)
                     TFormImage image(Form1);
                     image.SetDescription(Form1->PictureDescription());
                     saved = image.SaveToFile(outPath, why);
+                    statistics = Form1->FigureStatistics();
                     Form1->Close();
                 });
             });
@@ -276,8 +314,13 @@ int main(int argc, char** argv)
     Form1 = nullptr;
     if (!saved)
         return Fail("cannot write " + outPath + ": " + why);
-    if (arguments.report)
-        for (const auto& [name, text] : EyeFigureTexts(MeasureEye()))
+    if (!arguments.bathtub.empty() && !SaveBytesToFile(arguments.bathtub, BathtubCsv(statistics), why))
+        return Fail("cannot write " + arguments.bathtub + ": " + why);
+    if (arguments.report) {
+        for (const auto& [name, text] : EyeFigureTexts(EyeFiguresOf(statistics)))
             std::printf("%s: %s\n", ReportName(name).c_str(), text.c_str());
+        for (const TStatisticalFigure& figure : StatisticalFigures(statistics, std::string()))
+            std::printf("%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
+    }
     return FinishOutput(ProgramName, 0);
 }

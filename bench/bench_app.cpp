@@ -128,6 +128,20 @@ void RunLoopIn(benchmark::State& state, TDisplay display)
     state.SetItemsProcessed(frames);
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["traces/s"] = benchmark::Counter(15.0 * frames, benchmark::Counter::kIsRate);
+    // Per frame, to set beside BM_Memcpy800k.
+    state.counters["frame_us"] =
+        benchmark::Counter(frames * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The same on a stream of the dearest channel: the Lorentzian at PW50/T 3.5 with 10 dB of
+// noise and 20 % jitter, every trace fresh, its statistics gathered as it is drawn.
+void StreamLoopIn(benchmark::State& state, TDisplay display)
+{
+    TForm1* form = MainWindow();
+    TChannelSettings stream{TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent, TSourceKind::Stream};
+    form->ApplyChannelSettings(stream);
+    RunLoopIn(state, display);
+    form->ApplyChannelSettings({});
 }
 
 void BM_RunLoop(benchmark::State& state)
@@ -144,5 +158,17 @@ void BM_DensityLoop(benchmark::State& state)
     RunLoopIn(state, TDisplay::Density);
 }
 BENCHMARK(BM_DensityLoop)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_StreamRunLoop(benchmark::State& state)
+{
+    StreamLoopIn(state, TDisplay::Phosphor);
+}
+BENCHMARK(BM_StreamRunLoop)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_StreamDensity(benchmark::State& state)
+{
+    StreamLoopIn(state, TDisplay::Density);
+}
+BENCHMARK(BM_StreamDensity)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -18,6 +18,14 @@ double TChannel::NoiseAmplitude() const
     return settings_.SnrDb ? std::pow(10.0, -*settings_.SnrDb / 20) : 0.0;
 }
 
+double TChannel::DetectorNoiseSigma() const
+{
+    double gain = 0;
+    for (const double tap : noiseTaps_)
+        gain += tap * tap;
+    return NoiseAmplitude() * std::sqrt(gain);
+}
+
 void TChannel::ResponseDelayedBy(double delay, std::span<double> out) const
 {
     response_->Delayed(delay, out);

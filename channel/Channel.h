@@ -32,6 +32,8 @@ public:
     // white noise's deviation; 0 when the channel has no noise.
     const std::vector<double>& NoiseTaps() const { return noiseTaps_; }
     double NoiseAmplitude() const;
+    // The noise's deviation at the detector: the white noise's through the filter.
+    double DetectorNoiseSigma() const;
     // The equaliser, or null for a channel without one.
     const TEqualiser* FittedEqualiser() const { return response_->FittedEqualiser(); }
 

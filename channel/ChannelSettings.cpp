@@ -11,11 +11,13 @@
 namespace {
 
 const TChannelKindRow Kinds[] = {
-    {TChannelKind::IdealEpr4, "Ideal EPR4", "ideal", false, [](const TChannelSettings&) { return std::string("Ideal EPR4"); },
+    {TChannelKind::IdealEpr4, "Ideal EPR4", "ideal", false, "peak 2 / sigma at the detector",
+     [](const TChannelSettings&) { return std::string("Ideal EPR4"); },
      [](const TChannelSettings&) -> std::shared_ptr<const TChannelResponse> {
          return std::make_shared<TIdealResponse>();
      }},
     {TChannelKind::Lorentzian, "Lorentzian, equalised to EPR4", "lorentzian", true,
+     "peak / sigma at the head, Nyquist-band noise",
      [](const TChannelSettings& settings) {
          std::string density = ShortestText(settings.Density);
          if (density.find('.') == std::string::npos)
@@ -56,6 +58,8 @@ std::string DescribeChannel(const TChannelSettings& settings)
     std::string text = ChannelKindRow(settings.Channel).Name(settings);
     text += settings.SnrDb ? ", SNR " + ShortestText(*settings.SnrDb) + " dB" : ", no noise";
     text += settings.JitterPercent != 0 ? ", jitter " + ShortestText(settings.JitterPercent) + " %" : ", no jitter";
+    if (settings.Source == TSourceKind::Stream)
+        text += ", stream";
     return text;
 }
 

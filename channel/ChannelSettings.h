@@ -12,11 +12,17 @@
 
 enum class TChannelKind { IdealEpr4, Lorentzian };
 
+// Where the traces come from: one waveform of 800 bit periods made at Run, whose windows
+// the frames draw at random (the window's own), or an endless stream of fresh bits, noise
+// and jitter, every window new and each frame going on from the last.
+enum class TSourceKind { Run, Stream };
+
 struct TChannelSettings {
     TChannelKind Channel = TChannelKind::IdealEpr4;
     double Density = 2.5;        // PW50/T, Lorentzian only: 1.0 to 3.5 in steps of 0.1
     std::optional<double> SnrDb; // noise off when empty; else 10 to 40 dB
     double JitterPercent = 0;    // 0 = off; else 1 to 20 % of a bit period
+    TSourceKind Source = TSourceKind::Run;
     bool operator==(const TChannelSettings&) const = default;
 };
 
@@ -34,7 +40,8 @@ bool InSettingSteps(double value);
 void ValidateChannelSettings(const TChannelSettings& settings);
 
 // e.g. "Lorentzian PW50/T 2.5, SNR 25 dB, jitter 5 %"; the default reads "Ideal EPR4, no
-// noise, no jitter". Numbers are written as they were set, with a point in any locale.
+// noise, no jitter", and a stream ends in ", stream". Numbers are written as they were
+// set, with a point in any locale.
 std::string DescribeChannel(const TChannelSettings& settings);
 
 // One kind of channel.
@@ -43,6 +50,7 @@ struct TChannelKindRow {
     const char* Caption;     // in the Channel window's list
     const char* CommandName; // the snapshot's --channel value
     bool UsesDensity;        // whether the density setting means anything to it
+    const char* SnrReference; // what its SNR is the ratio of
     // The channel's name in a description, e.g. "Lorentzian PW50/T 2.5".
     std::string (*Name)(const TChannelSettings& settings);
     std::shared_ptr<const TChannelResponse> (*Make)(const TChannelSettings& settings);

@@ -4,6 +4,7 @@
 // the run loop's windows show under their markers, each against the level the ideal EPR4
 // channel gives for the same transitions (-2..+2).
 
+#include "EyeStatistics.h"
 #include "Waveform.h"
 
 #include <array>
@@ -16,4 +17,8 @@ struct TEyeFigures {
     int Instants;                             // 701
 };
 
+// The statistical eye over the waveform's measured instants.
+TEyeStatistics EyeStatisticsOf(const TWaveformView& waveform);
 TEyeFigures EyeFiguresOf(const TWaveformView& waveform);
+// The same figures, of statistics gathered anywhere.
+TEyeFigures EyeFiguresOf(const TEyeStatistics& statistics);

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -111,13 +112,36 @@ public:
     }
 
     // The name's completion list is a window of its own: left open as the dialog closes on
-    // Enter, it would stay over the window below and take the keys meant for it.
+    // Enter, it would stay over the window below and take the keys meant for it. It goes
+    // with the dialog, and does not come back while the dialog is closed, as it would when
+    // the folder's listing arrives late and completes the name again.
+    void WatchCompletionList()
+    {
+        if (QWidget* list = CompletionList())
+            list->installEventFilter(this);
+    }
+
     void done(int result) override
     {
-        if (auto* name = findChild<QLineEdit*>("fileNameEdit"))
-            if (QCompleter* completer = name->completer(); completer && completer->popup())
-                completer->popup()->hide();
+        if (QWidget* list = CompletionList())
+            list->hide();
         QFileDialog::done(result);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == CompletionList() && !isVisible())
+            QMetaObject::invokeMethod(CompletionList(), &QWidget::hide, Qt::QueuedConnection);
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* CompletionList() const
+    {
+        auto* name = findChild<QLineEdit*>("fileNameEdit");
+        QCompleter* completer = name ? name->completer() : nullptr;
+        return completer ? completer->popup() : nullptr;
     }
 };
 
@@ -126,6 +150,7 @@ FileDialog* MakeFileDialog(QWidget* parent, bool save, const std::string& title,
 {
     auto* dialog = new FileDialog(parent, QString::fromStdString(title), QString::fromStdString(directory));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->WatchCompletionList();
     // One for every dialog, for as long as the program runs: the file model's listing
     // thread may still ask it while a dialog is being taken down.
     static NameOnlyFileTypes* const types = new NameOnlyFileTypes;

@@ -1,6 +1,7 @@
 #include "FormImage.h"
 
 #include "Forms.h"
+#include "SafeFile.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,505 +13,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <pthread.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
-
-// The kernel's own limit on links followed for one name.
-constexpr int MaxLinks = 40;
-// Times a save starts over because the name changed under it before it gives up.
-constexpr int MaxNameChanges = 100;
-
-constexpr const char* PlantedLink = "a symbolic link another user made in a shared folder is not followed";
-
-// A file descriptor, closed when it goes.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    // Closes it now and says how that went: a write may fail only as the file is closed.
-    bool Close()
-    {
-        return close(std::exchange(fd_, -1)) == 0;
-    }
-    void Reset()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// Where a name leads: the folder it is in, opened once, and its last part. Every decision
-// is made on what is opened relative to that folder, never on the name again, so that a
-// name changed meanwhile cannot turn one file's checks into another file's write.
-struct Place {
-    Descriptor folder;
-    std::string name; // "." for a name that ends in a slash
-};
-
-// The kernel follows a symbolic link in a sticky folder anyone may write to (/tmp) only for
-// its owner or the folder's owner: another user's could have been planted there to send a
-// write by root to any file. The same rule is applied here, whether or not the kernel has it
-// on, since a save follows its links itself.
-bool MayFollow(int folder, const struct stat& link)
-{
-    struct stat status {};
-    if (fstat(folder, &status) != 0)
-        return false;
-    const bool shared = (status.st_mode & S_ISVTX) && (status.st_mode & S_IWOTH);
-    return !shared || link.st_uid == geteuid() || link.st_uid == status.st_uid;
-}
-
-// A link in /proc (/dev/stdout leads to /proc/self/fd/1) names an open file, often a pipe,
-// that its text cannot be followed to: it is opened as it stands.
-bool InProcFileSystem(int folder)
-{
-    struct statfs status {};
-    return fstatfs(folder, &status) == 0 && status.f_type == PROC_SUPER_MAGIC;
-}
-
-std::vector<std::string> PartsOf(const std::string& path)
-{
-    std::vector<std::string> parts;
-    std::size_t begin = 0;
-    for (;;) {
-        const std::size_t slash = path.find('/', begin);
-        parts.push_back(path.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin));
-        if (slash == std::string::npos)
-            return parts;
-        begin = slash + 1;
-    }
-}
-
-// Finds the folder that path's last part is in, starting from the folder from (AT_FDCWD:
-// the current one; the root, for a path that begins with a slash), following the links on
-// the way as MayFollow allows and counting them in links.
-bool Walk(int from, const std::string& path, int& links, Place& place, std::string& error)
-{
-    if (path.empty()) {
-        error = std::strerror(ENOENT);
-        return false;
-    }
-    Descriptor folder(path.front() == '/' ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
-                      : from == AT_FDCWD  ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)
-                                          : fcntl(from, F_DUPFD_CLOEXEC, 0));
-    if (!folder.Valid()) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::vector<std::string> parts = PartsOf(path);
-    // Taken from the back: the last entry is the next part to walk through.
-    std::reverse(parts.begin(), parts.end());
-    while (parts.size() > 1) {
-        const std::string part = std::move(parts.back());
-        parts.pop_back();
-        if (part.empty() || part == ".")
-            continue;
-        Descriptor next(openat(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat status {};
-        if (!next.Valid() || fstat(next.Get(), &status) != 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-        if (S_ISDIR(status.st_mode)) {
-            folder = std::move(next);
-            continue;
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            error = std::strerror(ENOTDIR);
-            return false;
-        }
-        if (++links > MaxLinks) {
-            error = std::strerror(ELOOP);
-            return false;
-        }
-        if (!MayFollow(folder.Get(), status)) {
-            error = PlantedLink;
-            return false;
-        }
-        if (InProcFileSystem(folder.Get())) {
-            // A folder named by an open file (/proc/self/cwd): the kernel knows where it is.
-            Descriptor reached(openat(folder.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!reached.Valid()) {
-                error = std::strerror(errno);
-                return false;
-            }
-            folder = std::move(reached);
-            continue;
-        }
-        char text[PATH_MAX];
-        const ssize_t length = readlinkat(next.Get(), "", text, sizeof text);
-        if (length <= 0 || length == static_cast<ssize_t>(sizeof text)) {
-            error = std::strerror(length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG);
-            return false;
-        }
-        const std::string target(text, static_cast<std::size_t>(length));
-        if (target.front() == '/') {
-            folder = Descriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!folder.Valid()) {
-                error = std::strerror(errno);
-                return false;
-            }
-        }
-        std::vector<std::string> more = PartsOf(target);
-        // The link's target stands in for the link, its last part no longer last.
-        parts.insert(parts.end(), more.rbegin(), more.rend());
-    }
-    place.folder = std::move(folder);
-    place.name = parts.back().empty() ? std::string(".") : parts.back();
-    return true;
-}
-
-// Replaces place with where the link at place leads, if it may be followed.
-enum class Link { Followed, InProc, Changed, Refused };
-
-Link FollowLink(Place& place, int& links, std::string& error)
-{
-    Descriptor link(openat(place.folder.Get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status {};
-    if (!link.Valid() || fstat(link.Get(), &status) != 0) {
-        if (errno == ENOENT)
-            return Link::Changed;
-        error = std::strerror(errno);
-        return Link::Refused;
-    }
-    if (!S_ISLNK(status.st_mode))
-        return Link::Changed;
-    if (++links > MaxLinks) {
-        error = std::strerror(ELOOP);
-        return Link::Refused;
-    }
-    if (!MayFollow(place.folder.Get(), status)) {
-        error = PlantedLink;
-        return Link::Refused;
-    }
-    if (InProcFileSystem(place.folder.Get()))
-        return Link::InProc;
-    char text[PATH_MAX];
-    const ssize_t length = readlinkat(link.Get(), "", text, sizeof text);
-    if (length <= 0 || length == static_cast<ssize_t>(sizeof text)) {
-        error = std::strerror(length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG);
-        return Link::Refused;
-    }
-    Place next;
-    if (!Walk(place.folder.Get(), std::string(text, static_cast<std::size_t>(length)), links, next, error))
-        return Link::Refused;
-    place = std::move(next);
-    return Link::Followed;
-}
-
-// Writing to a pipe whose reader has gone raises SIGPIPE, which would end the program;
-// while the write runs it is held back for this thread, and one it caused is taken off
-// again, so the write just fails with EPIPE.
-class HeldBackBrokenPipe {
-public:
-    HeldBackBrokenPipe()
-    {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    }
-    ~HeldBackBrokenPipe()
-    {
-        if (!wasPending_) {
-            const timespec now{0, 0};
-            while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    HeldBackBrokenPipe(const HeldBackBrokenPipe&) = delete;
-    HeldBackBrokenPipe& operator=(const HeldBackBrokenPipe&) = delete;
-
-private:
-    sigset_t pipe_;
-    sigset_t previous_;
-    bool wasPending_ = false;
-};
-
-bool WriteAll(int fd, const QByteArray& bytes, std::string& error)
-{
-    const HeldBackBrokenPipe heldBack;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, data, static_cast<std::size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            error = std::strerror(written < 0 ? errno : EIO);
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Writes the bytes into a device or pipe as it stands, as any tool writing to one does;
-// the open file is fd, opened without waiting.
-bool WriteInPlace(Descriptor fd, const QByteArray& bytes, std::string& error)
-{
-    // Opened without waiting, so that a pipe nobody reads is an error rather than a window
-    // that hangs; written with waiting, so that a slow reader gets it all.
-    fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-    if (!WriteAll(fd.Get(), bytes, error))
-        return false;
-    if (!fd.Close()) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-// What an open that would not wait says of a pipe nobody reads.
-std::string OpenError(int why, int folder, const std::string& name, int follow)
-{
-    struct stat status {};
-    if (why == ENXIO && fstatat(folder, name.c_str(), &status, follow) == 0 && S_ISFIFO(status.st_mode))
-        return "nothing is reading from it";
-    return std::strerror(why);
-}
-
-enum class Outcome { Done, Failed, NameChanged };
-
-// A temporary file beside the name, made only here (O_EXCL) and never through a link.
-Descriptor MakeTemporary(const Place& place, mode_t mode, std::string& temporary, std::string& error)
-{
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[6];
-        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-            const auto now = static_cast<unsigned long>(clock()) ^ static_cast<unsigned long>(getpid() * 7919 + attempt);
-            for (std::size_t i = 0; i < sizeof random; ++i)
-                random[i] = static_cast<unsigned char>(now >> (i * 5));
-        }
-        temporary.assign(1, '.');
-        temporary.append(place.name, 0, 200); // room for the rest within a name's 255 bytes
-        temporary.push_back('.');
-        for (const unsigned char r : random)
-            temporary += Letters[r % (sizeof Letters - 1)];
-        Descriptor fd(openat(place.folder.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             mode));
-        if (fd.Valid())
-            return fd;
-        if (errno != EEXIST)
-            break;
-    }
-    error = std::strerror(errno);
-    return Descriptor();
-}
-
-// Writes the bytes as a temporary file beside place's name and puts it in the name's stead
-// once complete: over the regular file replaced (its owner and permissions taken over) if
-// that is still what the name holds, or as a new name if it holds nothing yet. A failure
-// leaves the name as it was and no temporary file behind.
-Outcome WriteReplacing(const Place& place, const struct stat* replaced, const QByteArray& bytes, std::string& error)
-{
-    std::string temporary;
-    // A new file gets the usual permissions less the umask; a replacement is private until
-    // it has its predecessor's.
-    Descriptor fd = MakeTemporary(place, replaced ? 0600 : 0666, temporary, error);
-    if (!fd.Valid())
-        return Outcome::Failed;
-    const int folder = place.folder.Get();
-    const auto fail = [&](int why) {
-        error = std::strerror(why);
-        unlinkat(folder, temporary.c_str(), 0);
-        return Outcome::Failed;
-    };
-    if (!WriteAll(fd.Get(), bytes, error)) {
-        unlinkat(folder, temporary.c_str(), 0);
-        return Outcome::Failed;
-    }
-    if (replaced) {
-        // Owner first: a change of owner clears the permission bits that hang on it. Only
-        // root, or a member of the group, may keep what is not theirs; without the group,
-        // the group gets no more than the others.
-        mode_t mode = replaced->st_mode & 0777;
-        if (fchown(fd.Get(), replaced->st_uid, static_cast<gid_t>(-1)) != 0 && errno != EPERM)
-            return fail(errno);
-        if (fchown(fd.Get(), static_cast<uid_t>(-1), replaced->st_gid) != 0) {
-            if (errno != EPERM)
-                return fail(errno);
-            mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | ((mode & S_IRWXO) << 3);
-        }
-        if (fchmod(fd.Get(), mode) != 0)
-            return fail(errno);
-    }
-    // On disk before it takes the name, so that a crash cannot leave an empty file there; a
-    // file system that cannot tell is taken at its word.
-    if (fsync(fd.Get()) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return fail(errno);
-    if (!fd.Close())
-        return fail(errno);
-
-    if (replaced) {
-        struct stat now {};
-        if (fstatat(folder, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != replaced->st_dev ||
-            now.st_ino != replaced->st_ino) {
-            unlinkat(folder, temporary.c_str(), 0);
-            return Outcome::NameChanged;
-        }
-        if (renameat(folder, temporary.c_str(), folder, place.name.c_str()) != 0)
-            return fail(errno);
-        return Outcome::Done;
-    }
-    // A new name: whatever appeared there meanwhile is not replaced.
-    if (renameat2(folder, temporary.c_str(), folder, place.name.c_str(), RENAME_NOREPLACE) == 0)
-        return Outcome::Done;
-    if (errno == EEXIST) {
-        unlinkat(folder, temporary.c_str(), 0);
-        return Outcome::NameChanged;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return fail(errno);
-    // A file system that cannot refuse to replace in the same step: as near as it allows.
-    struct stat now {};
-    if (fstatat(folder, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
-        unlinkat(folder, temporary.c_str(), 0);
-        return Outcome::NameChanged;
-    }
-    if (renameat(folder, temporary.c_str(), folder, place.name.c_str()) != 0)
-        return fail(errno);
-    return Outcome::Done;
-}
-
-// One try at writing the bytes where place's name leads: opens what is there once, without
-// following a link, and acts on what was opened.
-Outcome WriteAt(Place& place, int& links, const QByteArray& bytes, std::string& error)
-{
-    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    Descriptor fd(openat(place.folder.Get(), place.name.c_str(), flags | O_NOFOLLOW));
-    if (fd.Valid()) {
-        struct stat status {};
-        if (fstat(fd.Get(), &status) != 0) {
-            error = std::strerror(errno);
-            return Outcome::Failed;
-        }
-        if (!S_ISREG(status.st_mode))
-            return WriteInPlace(std::move(fd), bytes, error) ? Outcome::Done : Outcome::Failed;
-        // Opened for writing only to be sure it may be written, as an editor would.
-        fd.Reset();
-        return WriteReplacing(place, &status, bytes, error);
-    }
-    switch (const int why = errno) {
-    case ENOENT:
-        return WriteReplacing(place, nullptr, bytes, error);
-    case ELOOP: // the name is a symbolic link
-        switch (FollowLink(place, links, error)) {
-        case Link::Followed:
-        case Link::Changed:
-            return Outcome::NameChanged;
-        case Link::Refused:
-            return Outcome::Failed;
-        case Link::InProc: {
-            Descriptor target(openat(place.folder.Get(), place.name.c_str(), flags));
-            struct stat status {};
-            if (!target.Valid() || fstat(target.Get(), &status) != 0) {
-                error = OpenError(errno, place.folder.Get(), place.name, 0);
-                return Outcome::Failed;
-            }
-            // A file the program's own output was sent to is written as the shell would.
-            if (S_ISREG(status.st_mode) && ftruncate(target.Get(), 0) != 0) {
-                error = std::strerror(errno);
-                return Outcome::Failed;
-            }
-            return WriteInPlace(std::move(target), bytes, error) ? Outcome::Done : Outcome::Failed;
-        }
-        }
-        return Outcome::Failed;
-    default:
-        error = OpenError(why, place.folder.Get(), place.name, AT_SYMLINK_NOFOLLOW);
-        return Outcome::Failed;
-    }
-}
-
-// Whether place's name could be written, found out without opening it for writing or
-// making anything.
-enum class Check { Yes, No, Followed };
-
-Check CheckAt(Place& place, int& links, std::string& error)
-{
-    const int folder = place.folder.Get();
-    const auto may = [&](const char* name, int mode, int flags) {
-        if (faccessat(folder, name, mode, flags | AT_EACCESS) == 0)
-            return true;
-        error = std::strerror(errno);
-        return false;
-    };
-    struct stat status {};
-    if (fstatat(folder, place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) {
-            error = std::strerror(errno);
-            return Check::No;
-        }
-        return may(".", W_OK | X_OK, 0) ? Check::Yes : Check::No;
-    }
-    if (S_ISLNK(status.st_mode)) {
-        switch (FollowLink(place, links, error)) {
-        case Link::Followed:
-        case Link::Changed:
-            return Check::Followed;
-        case Link::Refused:
-            return Check::No;
-        case Link::InProc:
-            if (fstatat(folder, place.name.c_str(), &status, 0) != 0) {
-                error = std::strerror(errno);
-                return Check::No;
-            }
-            if (S_ISDIR(status.st_mode)) {
-                error = std::strerror(EISDIR);
-                return Check::No;
-            }
-            return may(place.name.c_str(), W_OK, 0) ? Check::Yes : Check::No;
-        }
-    }
-    if (S_ISDIR(status.st_mode)) {
-        error = std::strerror(EISDIR);
-        return Check::No;
-    }
-    // A device or a pipe is not opened: a reader waiting on a pipe would take the close for
-    // the end. A regular file is replaced, which takes the folder too.
-    if (!may(place.name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW))
-        return Check::No;
-    return !S_ISREG(status.st_mode) || may(".", W_OK | X_OK, 0) ? Check::Yes : Check::No;
-}
 
 // The suffix of the last part of path, in lower case; empty when it has none.
 std::string SuffixOf(const std::string& path)
@@ -565,42 +74,33 @@ void TFormImage::SetDescription(const std::string& description)
 
 bool TFormImage::SaveToFile(const std::string& path, std::string& error) const
 {
-    if (path.empty()) {
-        error = "no file name given";
-        return false;
-    }
-    int links = 0;
-    Place place;
-    if (!Walk(AT_FDCWD, path, links, place, error))
-        return false;
     const std::vector<std::string> known = PictureSuffixes();
     const std::string suffix = SuffixOf(path);
     QByteArray encoded;
     if (!Encode(*image_, std::find(known.begin(), known.end(), suffix) != known.end() ? suffix : "png", encoded, error))
         return false;
-    // A link followed, or a name another process changed meanwhile, means another try on
-    // what is there now; links are counted apart, against the kernel's limit.
-    for (int changes = 0; changes < MaxNameChanges;) {
-        const int linksBefore = links;
-        switch (WriteAt(place, links, encoded, error)) {
-        case Outcome::Done:
-            return true;
-        case Outcome::Failed:
-            return false;
-        case Outcome::NameChanged:
-            if (links == linksBefore)
-                ++changes;
-            break;
-        }
-    }
-    error = "the name kept changing while the picture was saved";
-    return false;
+    return SaveBytesToFile(path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())), error);
 }
 
 bool TFormImage::WriteTo(int fd, std::string& error) const
 {
     QByteArray encoded;
-    return Encode(*image_, "png", encoded, error) && WriteAll(fd, encoded, error);
+    if (!Encode(*image_, "png", encoded, error))
+        return false;
+    const char* data = encoded.constData();
+    qsizetype left = encoded.size();
+    while (left > 0) {
+        const ssize_t written = write(fd, data, static_cast<std::size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error = std::strerror(written < 0 ? errno : EIO);
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
 }
 
 std::vector<std::string> PictureSuffixes()
@@ -618,31 +118,4 @@ std::string PictureFileName(const std::string& path)
     if (suffix.empty() || std::find(known.begin(), known.end(), suffix) != known.end())
         return path;
     return path + ".png";
-}
-
-bool CanSaveFile(const std::string& path, std::string& error)
-{
-    if (path.empty()) {
-        error = "no file name given";
-        return false;
-    }
-    int links = 0;
-    Place place;
-    if (!Walk(AT_FDCWD, path, links, place, error))
-        return false;
-    for (int changes = 0; changes < MaxNameChanges;) {
-        const int linksBefore = links;
-        switch (CheckAt(place, links, error)) {
-        case Check::Yes:
-            return true;
-        case Check::No:
-            return false;
-        case Check::Followed:
-            if (links == linksBefore)
-                ++changes;
-            break;
-        }
-    }
-    error = "the name kept changing while it was looked at";
-    return false;
 }

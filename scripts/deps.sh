@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need, if any is missing.
 set -euo pipefail
 
-packages=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
+packages=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
           fonts-dejavu-core xvfb xauth x11-utils lintian
           desktop-file-utils dpkg-dev file fonts-liberation2 groff-base libxml2-utils python3
           g++-aarch64-linux-gnu qemu-user locales)

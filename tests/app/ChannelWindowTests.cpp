@@ -38,20 +38,19 @@ protected:
     }
 
     template <class T>
-    static T* Find(QWidget* window)
+    static T* Find(QWidget* window, const char* name)
     {
-        const auto found = window->findChildren<T*>();
-        EXPECT_EQ(found.size(), 1);
-        return found.value(0);
+        T* found = window->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
     }
 
-    // The figure texts the window shows, in its order.
-    static std::vector<std::string> ShownFigures(QWidget* window)
+    // The texts the window shows of the waveform's figures, in its order.
+    static std::vector<std::string> ShownFigures(TChannelWindow* window)
     {
         std::vector<std::string> shown;
-        for (QLabel* label : window->findChildren<QLabel*>())
-            if (QWidget* buddy = label->buddy(); !buddy && label->textInteractionFlags() & Qt::TextSelectableByMouse)
-                shown.push_back(label->text().toStdString());
+        for (const auto& [name, text] : EyeFigureTexts(TEyeFigures{}))
+            shown.push_back(window->Figure(ReportName(name))->text().toStdString());
         return shown;
     }
 
@@ -114,14 +113,12 @@ TEST_F(ChannelWindowTest, EverySettingIsReachedAndChangedFromTheKeyboard)
     RunOneFrame();
     TChannelWindow* window = OpenWithCtrlK();
     ASSERT_NE(window, nullptr);
-    auto* channel = Find<QComboBox>(window);
-    auto* button = Find<QPushButton>(window);
-    QDoubleSpinBox* density = nullptr;
-    QDoubleSpinBox* snr = nullptr;
-    QDoubleSpinBox* jitter = nullptr;
-    for (QDoubleSpinBox* box : window->findChildren<QDoubleSpinBox*>())
-        (box->suffix() == " dB" ? snr : box->suffix() == " %" ? jitter : density) = box;
-    ASSERT_TRUE(density && snr && jitter);
+    auto* channel = Find<QComboBox>(window, "channel");
+    auto* density = Find<QDoubleSpinBox>(window, "density");
+    auto* button = Find<QPushButton>(window, "ideal");
+    auto* snr = Find<QDoubleSpinBox>(window, "snr");
+    auto* jitter = Find<QDoubleSpinBox>(window, "jitter");
+    auto* source = Find<QComboBox>(window, "source");
     EXPECT_EQ(snr->text(), "Off");
     EXPECT_EQ(jitter->text(), "Off");
     EXPECT_FALSE(density->isEnabled()) << "the density is the Lorentzian's";
@@ -148,6 +145,12 @@ TEST_F(ChannelWindowTest, EverySettingIsReachedAndChangedFromTheKeyboard)
     EXPECT_EQ(ShownFigures(window), ModelFigures());
     EXPECT_NE(ShownFigures(window).back(), "0 of 701") << "10 dB closes the eye for some samples";
 
+    Key(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(source->hasFocus());
+    Key(source, Qt::Key_Down);
+    EXPECT_EQ(ChannelSettings().Source, TSourceKind::Stream);
+    Key(source, Qt::Key_Up);
+    EXPECT_EQ(ChannelSettings().Source, TSourceKind::Run);
     Key(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(button->hasFocus());
     Key(button, Qt::Key_Space);

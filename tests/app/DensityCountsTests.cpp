@@ -46,26 +46,32 @@ void Hit(TDensityCounts& display, const Spot& spot)
     CountLine(display.Rows(), spot.x, spot.y, spot.x + 1, spot.y, spot.hits * TDensityCounts::HitUnit);
 }
 
-TEST(DensityScaleTest, ZeroStaysBlackTheLargestCountIsTheTopOfTheRampAndTheSmallestOneAbove)
+// The scale is anchored at the smallest count shown: it is one step above black, the
+// largest is the top of the ramp, and every step between is used once the counts span a
+// thousandfold. Counts all alike show at the top.
+TEST(DensityScaleTest, ZeroStaysBlackTheSmallestCountIsTheRampsFirstStepAndTheLargestItsTop)
 {
-    const std::uint32_t largests[] = {1, TDensityCounts::HitUnit, 1000 * TDensityCounts::HitUnit, 0xF0000000u};
-    for (const std::uint32_t largest : largests) {
-        SCOPED_TRACE(largest);
-        EXPECT_EQ(TDensityCounts::IndexFor(0, largest), BackgroundIndex);
-        EXPECT_EQ(TDensityCounts::IndexFor(largest, largest), RampLast);
-        if (largest > 1) {
-            EXPECT_EQ(TDensityCounts::IndexFor(1, largest), RampFirst + 1);
-        }
+    const std::pair<std::uint32_t, std::uint32_t> ranges[] = {
+        {1, 2}, {1, TDensityCounts::HitUnit}, {TDensityCounts::HitUnit, 1000 * TDensityCounts::HitUnit},
+        {300, 0xF0000000u}, {7, 7}};
+    for (const auto& [smallest, largest] : ranges) {
+        SCOPED_TRACE(testing::Message() << smallest << " to " << largest);
+        EXPECT_EQ(TDensityCounts::IndexFor(0, smallest, largest), BackgroundIndex);
+        EXPECT_EQ(TDensityCounts::IndexFor(largest, smallest, largest), RampLast);
+        if (smallest == largest)
+            continue;
+        EXPECT_EQ(TDensityCounts::IndexFor(smallest, smallest, largest), RampFirst + 1);
         // Never down as the count goes up, and every step of the ramp is used on the way.
         int previous = RampFirst + 1;
         std::vector<bool> used(RampSteps);
-        for (double c = 1; c <= largest; c = std::max(c + 1, c * 1.01)) {
-            const int index = TDensityCounts::IndexFor(static_cast<std::uint32_t>(c), largest);
+        for (double c = smallest; c <= largest; c = std::max(c + 1, c * 1.01)) {
+            const int index = TDensityCounts::IndexFor(static_cast<std::uint32_t>(c), smallest, largest);
             ASSERT_GE(index, previous);
             used[static_cast<std::size_t>(index - RampFirst)] = true;
             previous = index;
         }
-        if (largest >= 1000 * TDensityCounts::HitUnit) {
+        used[RampSteps - 1] = true; // the largest, which the steps of 1 % may pass over
+        if (largest >= 1000 * smallest) {
             EXPECT_EQ(std::count(used.begin() + 1, used.end(), true), RampSteps - 1);
         }
     }
@@ -85,17 +91,21 @@ TEST(DensityDecayTest, AfterAKnownTimeCountsAndTheirRampStepsAreWhereTheHalfLife
         PictureRows picture;
         display.Render(picture.Rows(), 100.0);
         for (const Spot& spot : spots)
-            EXPECT_EQ(picture.At(spot.x, spot.y), TDensityCounts::IndexFor(spot.hits * 256, spots[0].hits * 256));
+            EXPECT_EQ(picture.At(spot.x, spot.y),
+                      TDensityCounts::IndexFor(spot.hits * 256, 256u, spots[0].hits * 256));
+        EXPECT_EQ(picture.At(50, 10), RampFirst + 1) << "the smallest count, one step above black";
 
         for (const double since : {1.0, 3.0}) { // half-lives since the first render
             display.Render(picture.Rows(), 100.0 + since * halfLife);
             const double left = std::exp2(-since);
             const double largest = spots[0].hits * 256 * left;
+            const double smallest = 256 * left;
             for (const Spot& spot : spots) {
                 const double expected = spot.hits * 256 * left;
                 EXPECT_NEAR(display.Count(spot.x, spot.y), expected, 2.0) << spot.hits;
                 const int index = picture.At(spot.x, spot.y);
                 EXPECT_LE(std::abs(index - TDensityCounts::IndexFor(static_cast<std::uint32_t>(expected),
+                                                                     static_cast<std::uint32_t>(smallest),
                                                                      static_cast<std::uint32_t>(largest))),
                           1)
                     << spot.hits;
@@ -202,7 +212,8 @@ TEST(DensityDecayTest, AnInfinitePersistenceNeverFadesAndHalvingKeepsThePicture)
     EXPECT_EQ(display.Count(6, 5), TDensityCounts::HalvingThreshold / 2 + 1);
     EXPECT_EQ(display.Count(5, 5), 7 * TDensityCounts::HitUnit / 2);
     EXPECT_EQ(big.At(6, 5), RampLast);
-    const int unhalved = TDensityCounts::IndexFor(7 * TDensityCounts::HitUnit, TDensityCounts::HalvingThreshold + 2);
+    const int unhalved = TDensityCounts::IndexFor(7 * TDensityCounts::HitUnit, 7 * TDensityCounts::HitUnit,
+                                                  TDensityCounts::HalvingThreshold + 2);
     EXPECT_LE(std::abs(big.At(5, 5) - unhalved), 1) << "halved, a count keeps its place on the ramp";
 }
 
@@ -290,7 +301,7 @@ TEST(DensityCountTest, NotedTracesAddAHitToEachPixelTheyCoverOncePerTrace)
         display.AddTrace(start);
         PictureRows alone;
         ForEachSegmentOf(
-            start,
+            Wave + start,
             [](const TSegment& s, void* rows) {
                 DrawLine(static_cast<RowTable>(rows), s.x0, s.y0, s.x1, s.y1, TraceIndex);
             },

@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include "DensityDisplay.h"
+#include "EyeFrame.h"
 #include "PaletteEntries.h"
 
 #include <QAction>
@@ -31,6 +32,21 @@ protected:
             if (action->text() == caption)
                 action->trigger();
         menu->close();
+    }
+
+    // Chooses an entry of the picture menu itself.
+    static void ChooseFromMenu(const QString& caption)
+    {
+        QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_Menu);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == caption)
+                chosen = action;
+        ASSERT_NE(chosen, nullptr) << caption.toStdString();
+        menu->close();
+        chosen->trigger();
     }
 };
 
@@ -131,42 +147,55 @@ TEST_F(DensityWindowTest, ThePictureReachesTheScreenAtMostOncePerRefreshInEither
     }
 }
 
-// The persistence is the density's memory: after a waveform has given way to another for
-// twenty half-lives of 0.1 s, its paths are gone, while with no fading they stay beside
-// the new ones. Time is the frames', 1/10,000 s each, as in the snapshot program.
-TEST_F(DensityWindowTest, APastWaveformFadesWithItsHalfLifeAndStaysWithoutOne)
+// A change of settings starts the density afresh, whatever its persistence: with none at
+// all, what is lit after the change is the new waveform's paths alone, where the old
+// eye would otherwise stay for good. Time is the frames', 1/10,000 s each, as in the
+// snapshot program.
+TEST_F(DensityWindowTest, AChangeOfSettingsClearsTheDensityEvenWithoutFading)
 {
     TChannelSettings lorentzian;
     lorentzian.Channel = TChannelKind::Lorentzian;
     lorentzian.Density = MaxDensity;
-    const auto litAfterASwitchOfWaveform = [&](std::optional<double> persistence) {
-        RandomGen.Seed(1);
-        NoiseGen.Seed(NoiseGenStartupSeed);
-        SetChannelSettings(TChannelSettings{});
-        Form1->SetFrameTime(1e-4);
-        Form1->SetPersistence(persistence);
-        Form1->SetDisplay(TDisplay::Phosphor);
-        Form1->SetDisplay(TDisplay::Density);
-        int frames = 0;
-        Form1->OnFrameDrawn = [&](TObject*) {
-            ++frames;
-            if (frames == 2000)
-                Application->QueueCall([&] { Form1->ApplyChannelSettings(lorentzian); });
-            if (frames == 22000)
-                StopFlag = true;
-        };
-        Press(Form1->Button1);
-        std::set<std::pair<int, int>> lit;
-        for (int r = 1; r < PictureTopRow; ++r)
-            for (int x = 1; x < PictureRightColumn; ++x)
-                if (Form1->xmg->Rows[0][r][x] >= RampFirst)
-                    lit.insert({x, r});
-        return lit;
+    Form1->SetFrameTime(1e-4);
+    Form1->SetPersistence(std::nullopt);
+    Form1->SetDisplay(TDisplay::Density);
+    int frames = 0;
+    Form1->OnFrameDrawn = [&](TObject*) {
+        ++frames;
+        if (frames == 2000)
+            Application->QueueCall([&] { Form1->ApplyChannelSettings(lorentzian); });
+        if (frames == 4000)
+            StopFlag = true;
     };
-    const auto fading = litAfterASwitchOfWaveform(0.1);
-    const auto keeping = litAfterASwitchOfWaveform(std::nullopt);
-    EXPECT_TRUE(std::includes(keeping.begin(), keeping.end(), fading.begin(), fading.end()));
-    EXPECT_GT(keeping.size(), fading.size() + 2000) << "the ideal channel's paths beside the Lorentzian's";
+    Press(Form1->Button1);
+
+    // Every window of the waveform drawn since the change, in a picture of its own.
+    std::vector<std::uint8_t> pixels(std::size_t{PictureBitmapWidth} * PictureHeight);
+    std::vector<PixelRow> rows(PictureHeight);
+    for (int y = 0; y < PictureHeight; ++y)
+        rows[static_cast<std::size_t>(y)] = pixels.data() + std::size_t{PictureBitmapWidth} * y;
+    for (int window = 0; window < WindowCount; ++window)
+        DrawTrace(rows.data(), Wave + FirstWindowStart + SamplesPerBit * window);
+    int lit = 0;
+    for (int r = 1; r < PictureTopRow; ++r)
+        for (int x = 1; x < PictureRightColumn; ++x)
+            if (Form1->xmg->Rows[0][r][x] >= RampFirst) {
+                ++lit;
+                ASSERT_EQ(rows[static_cast<std::size_t>(r)][x], TraceIndex) << x << "," << r << ": not a path of the new waveform";
+            }
+    EXPECT_GT(lit, 5000);
+}
+
+// "Clear" in the picture menu empties the density, running or stopped.
+TEST_F(DensityWindowTest, ClearEmptiesThePicture)
+{
+    Form1->SetDisplay(TDisplay::Density);
+    RunOneFrame();
+    ChooseFromMenu("Clear");
+    ExpectBorderShown();
+    for (int r = 1; r < PictureTopRow; ++r)
+        for (int x = 1; x < PictureRightColumn; ++x)
+            ASSERT_TRUE(Shown(x, r) == Black || Shown(x, r) == MarkerGreen) << x << "," << r;
 }
 
 // Chosen while stopped, the density display shows at once: nothing counted yet, so black

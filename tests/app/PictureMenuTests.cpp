@@ -186,7 +186,7 @@ TEST_F(PictureMenuTest, TheMenuOpensFromTheMouseAndTheKeyboardAndSavesWhileRunni
 
     EXPECT_EQ(captions,
               (QStringList{"Save Picture...|Ctrl+S", "Load Palette...|Ctrl+O", "Channel...|Ctrl+K", "Display|",
-                           "Restore Defaults|"}));
+                           "Clear|Ctrl+L", "Restore Defaults|"}));
     EXPECT_EQ(frames, 6) << "the run went on after the menu";
     ASSERT_EQ(answer.asked.size(), 1u);
     EXPECT_EQ(Rgb(QImage(saved)), Rgb(shownWhenAsked));

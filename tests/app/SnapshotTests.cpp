@@ -3,6 +3,7 @@
 #include "EyeReport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -403,7 +404,8 @@ TEST(SnapshotChannelTest, ReportAndDescriptionFollowTheModelAndTheSameOptionsGiv
         QString expected;
         for (const auto& [name, text] : EyeFigureTexts(MeasureEye()))
             expected += QString::fromStdString(name).toLower() + ": " + QString::fromStdString(text) + "\n";
-        EXPECT_EQ(run.output, expected);
+        // The waveform's figures as always, then those of the statistical eye.
+        EXPECT_TRUE(run.output.startsWith(expected + "bit instants: 701\n")) << run.output.toStdString();
         EXPECT_EQ(QImage(first).text("Description").toStdString(), DescribeChannel(c.settings) + "; phosphor display");
         EXPECT_EQ(QImage(first), QImage(second));
     }
@@ -456,5 +458,47 @@ TEST(SnapshotLocaleTest, DescriptionAndReportKeepTheirPointsUnderADecimalCommaLo
               "Lorentzian PW50/T 2.5, SNR 25.5 dB, jitter 12.5 %; density display, persistence 0.3 s");
     const QRegularExpression decimal(R"(^rms deviation: \d\.\d{4}$)", QRegularExpression::MultilineOption);
     EXPECT_TRUE(decimal.match(run.output).hasMatch()) << run.output.toStdString();
-    EXPECT_FALSE(run.output.contains(',')) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QRegularExpression(R"(\d,\d)"))) << run.output.toStdString();
+}
+
+// A stream is the same picture and the same figures every time from the same options, and
+// another seed another one; every frame shows 15 fresh bit instants, which the report
+// counts, and the bathtub table has a line for each sampling phase.
+TEST(SnapshotStreamTest, TheSameOptionsAndSeedGiveTheSameStreamAndItsFigures)
+{
+    QTemporaryDir dir;
+    const QStringList options = {"--stream", "--snr", "20", "--jitter", "5", "--report"};
+    const auto run = [&](const QStringList& more, const QString& name) {
+        const SnapshotRun result =
+            Snapshot(QStringList(options) << more << "--bathtub" << dir.filePath(name + ".csv") << "200"
+                                           << dir.filePath(name + ".png"));
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        return result.output;
+    };
+    const QString first = run({}, "first");
+    EXPECT_EQ(run({}, "again"), first);
+    EXPECT_NE(run({"--seed", "2"}, "other"), first);
+    EXPECT_EQ(QImage(dir.filePath("first.png")), QImage(dir.filePath("again.png")));
+    EXPECT_NE(QImage(dir.filePath("first.png")), QImage(dir.filePath("other.png")));
+    EXPECT_EQ(QImage(dir.filePath("first.png")).text("Description"),
+              "Ideal EPR4, SNR 20 dB, jitter 5 %, stream; phosphor display");
+
+    EXPECT_TRUE(first.contains("\nbit instants: 3000\n")) << first.toStdString();
+    EXPECT_TRUE(first.contains(QRegularExpression(R"(\nerror rate: \d\.\d\de-0\d \(95 % \S+ to \S+\)\n)")))
+        << first.toStdString();
+    for (const char* eye : {"+1.5", "+0.5", "-0.5", "-1.5"})
+        for (const char* figure : {" q: ", " height 3 sigma: ", " height at 1e-6: ", " observed: "})
+            EXPECT_TRUE(first.contains(QString("\neye ") + eye + figure)) << eye << figure;
+    EXPECT_TRUE(first.contains("\neye width at 1e-3: "));
+    EXPECT_TRUE(first.contains(QRegularExpression(R"(\nlevel -2: mean -?\d\.\d{3}, sigma \d\.\d{3}, count \d+\n)")));
+
+    QFile csv(dir.filePath("first.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[0], "phase,errors,instants,rate");
+    EXPECT_TRUE(lines[1].startsWith("-0.5,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[6].startsWith("0.0,")) << lines[6].toStdString();
+    EXPECT_TRUE(lines[11].startsWith("0.5,")) << lines[11].toStdString();
+    EXPECT_TRUE(lines[6].contains(",3000,")) << lines[6].toStdString();
 }

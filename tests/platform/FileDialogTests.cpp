@@ -71,6 +71,12 @@ TEST(FileDialogCompletion, TheCompletionListClosesWithTheDialog)
         listShownAfter = list && list->isVisible();
         EXPECT_FALSE(listShownAfter) << "the completion list stayed after the dialog";
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        // Completed again once the dialog is gone, as when the folder's listing comes late.
+        ASSERT_TRUE(list);
+        list->show();
+        QApplication::processEvents();
+        EXPECT_FALSE(list->isVisible()) << "the completion list came back without its dialog";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
     EXPECT_EQ(shown.count, 2);
 }

@@ -1,0 +1,78 @@
+#include "BathtubPlot.h"
+
+#include "EyeStatistics.h"
+#include "Waveform.h"
+
+#include <QChart>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QPen>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double LowestShownRate = 1e-7;
+
+QLineSeries* Level(QChart* chart, double rate, const QString& name)
+{
+    auto* line = new QLineSeries;
+    line->setName(name);
+    line->append(-0.5, rate);
+    line->append(0.5, rate);
+    QPen pen(Qt::gray);
+    pen.setStyle(Qt::DashLine);
+    line->setPen(pen);
+    chart->addSeries(line);
+    return line;
+}
+
+} // namespace
+
+TBathtubPlot::TBathtubPlot() : rates_(new QLineSeries), rateAxis_(new QLogValueAxis)
+{
+    auto* chart = new QChart;
+    chart->setTitle("Bathtub");
+    rates_->setName("slicer error rate");
+    rates_->setPointsVisible(true);
+    chart->addSeries(rates_);
+    QLineSeries* lines[] = {Level(chart, 1e-3, "1e-3"), Level(chart, 1e-6, "1e-6")};
+
+    auto* phaseAxis = new QValueAxis;
+    phaseAxis->setRange(-0.5, 0.5);
+    phaseAxis->setTickCount(5);
+    phaseAxis->setLabelFormat("%.2f");
+    phaseAxis->setTitleText("sampling phase (UI)");
+    rateAxis_->setBase(10);
+    rateAxis_->setRange(LowestShownRate, 1);
+    rateAxis_->setLabelFormat("%.0e");
+    rateAxis_->setTitleText("error rate");
+    chart->addAxis(phaseAxis, Qt::AlignBottom);
+    chart->addAxis(rateAxis_, Qt::AlignLeft);
+    for (QLineSeries* series : {rates_, lines[0], lines[1]}) {
+        series->attachAxis(phaseAxis);
+        series->attachAxis(rateAxis_);
+    }
+    chart->legend()->hide();
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumSize(360, 220);
+    setToolTip("The five-level slicer's error rate if it sampled off the bit instant, at each of the waveform's "
+               "sample phases from half a bit period early to half a bit period late. Phases without errors "
+               "are left out; the dashed lines mark 1e-3 and 1e-6.");
+}
+
+void TBathtubPlot::Show(const TEyeStatistics& statistics)
+{
+    QList<QPointF> points;
+    const auto instants = static_cast<double>(statistics.Instants());
+    for (int phase = -PhaseReach; phase <= PhaseReach; ++phase)
+        if (const std::int64_t errors = statistics.ErrorsAt(phase); errors > 0)
+            points.append({static_cast<double>(phase) / SamplesPerBit, static_cast<double>(errors) / instants});
+    rates_->replace(points);
+    // Down to what the instants counted can show, and to 1e-7 at least.
+    const double floor = instants > 0 ? std::min(LowestShownRate, 0.5 / instants) : LowestShownRate;
+    rateAxis_->setRange(std::pow(10.0, std::floor(std::log10(floor))), 1);
+}

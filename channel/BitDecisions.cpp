@@ -1,0 +1,61 @@
+#include "BitDecisions.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+// The Run's measured instants, as EyeStatisticsOf takes them: 205, 215, ..., 7205.
+constexpr int FirstInstantCell = 20;
+constexpr int Instants = 701;
+// The instant of cell n observes the bit of cell n - 9.
+constexpr int BitBehindInstant = 9;
+
+} // namespace
+
+TBitCount ViterbiCountOf(const TWaveformView& waveform)
+{
+    // The written bits, from the transitions: the medium is magnetised one way before the
+    // first cell, and each transition turns it.
+    std::vector<int> bits(TransitionCells);
+    int level = -1;
+    for (int cell = 0; cell < TransitionCells; ++cell) {
+        level += 2 * waveform.Transitions[static_cast<std::size_t>(cell)];
+        bits[static_cast<std::size_t>(cell)] = level;
+    }
+    const auto bit = [&](int cell) { return cell < 0 ? -1 : bits[static_cast<std::size_t>(cell)]; };
+
+    const int firstBit = FirstInstantCell - BitBehindInstant;
+    TViterbiDetector detector;
+    detector.ResetKnowing(bit(firstBit - 1), bit(firstBit - 2), bit(firstBit - 3));
+    std::vector<float> samples(Instants);
+    for (int i = 0; i < Instants; ++i)
+        samples[static_cast<std::size_t>(i)] =
+            waveform.Samples[static_cast<std::size_t>(SamplesPerBit * (FirstInstantCell + i) + SamplesPerBit / 2)];
+    std::vector<std::int8_t> decided(Instants + TViterbiDetector::Depth);
+    std::size_t count = detector.Push(samples, decided);
+    count += detector.Flush(std::span(decided).subspan(count));
+
+    TBitCount result;
+    for (std::size_t i = 0; i < count; ++i) {
+        ++result.Bits;
+        result.Errors += decided[i] != bit(firstBit + static_cast<int>(i));
+    }
+    return result;
+}
+
+void TStreamDecisions::Start(const TStream& stream, std::int64_t first)
+{
+    nextBit_ = first + 1;
+    detector_.ResetKnowing(stream.WrittenBit(nextBit_ - 1), stream.WrittenBit(nextBit_ - 2),
+                           stream.WrittenBit(nextBit_ - 3));
+}
+
+void TStreamDecisions::Add(const TStream& stream, float sample)
+{
+    if (const std::optional<int> decided = detector_.Push(sample)) {
+        ++count_.Bits;
+        count_.Errors += *decided != stream.WrittenBit(nextBit_ - TViterbiDetector::Depth);
+    }
+    ++nextBit_;
+}

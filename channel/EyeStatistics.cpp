@@ -1,0 +1,102 @@
+#include "EyeStatistics.h"
+
+#include "Waveform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The Gaussian tail beyond 4.753 deviations holds 1e-6.
+constexpr double DeviationsAt1e6 = 4.753;
+
+} // namespace
+
+double TLevelStatistics::Sigma() const
+{
+    if (Count < 2)
+        return 0;
+    const double mean = Mean();
+    return std::sqrt(std::max(0.0, SumOfSquares / static_cast<double>(Count) - mean * mean));
+}
+
+int TEyeStatistics::Decide(double sample)
+{
+    // Truncation of sample +- 0.5 in double: exact for every float, so that halfway values
+    // go away from zero as std::lround would send them.
+    const int nearest = static_cast<int>(sample + (sample < 0 ? -0.5 : 0.5));
+    return std::clamp(nearest, -2, 2);
+}
+
+void TEyeStatistics::Add(int level, const float* around)
+{
+    const double value = around[PhaseReach];
+    ++instants_;
+    sumOfSquares_ += (value - level) * (value - level);
+    TLevelStatistics& stats = levels_[static_cast<std::size_t>(level + 2)];
+    if (stats.Count == 0) {
+        stats.Lowest = stats.Highest = value;
+    } else {
+        stats.Lowest = std::min(stats.Lowest, value);
+        stats.Highest = std::max(stats.Highest, value);
+    }
+    ++stats.Count;
+    stats.Sum += value;
+    stats.SumOfSquares += value * value;
+    for (int p = 0; p < Phases; ++p)
+        errorsAt_[static_cast<std::size_t>(p)] += Decide(around[p]) != level;
+    const int bin = static_cast<int>(std::floor((value - HistogramLowest) / HistogramBinWidth));
+    ++histogram_[static_cast<std::size_t>(std::clamp(bin, 0, HistogramBins - 1))];
+}
+
+double TEyeStatistics::RmsDeviation() const
+{
+    return instants_ > 0 ? std::sqrt(sumOfSquares_ / static_cast<double>(instants_)) : 0.0;
+}
+
+std::optional<TEyeOpening> TEyeStatistics::Eye(int eye) const
+{
+    const TLevelStatistics& upper = levels_[static_cast<std::size_t>(Levels - 1 - eye)];
+    const TLevelStatistics& lower = levels_[static_cast<std::size_t>(Levels - 2 - eye)];
+    if (upper.Count == 0 || lower.Count == 0)
+        return std::nullopt;
+    const double mu = upper.Mean() - lower.Mean();
+    const double su = upper.Sigma(), sl = lower.Sigma();
+    TEyeOpening opening{};
+    opening.Q = su + sl > 0 ? mu / (su + sl) : INFINITY;
+    opening.Height3Sigma = mu - 3 * (su + sl);
+    opening.HeightAt1e6 = mu - DeviationsAt1e6 * (su + sl);
+    opening.Observed = upper.Lowest - lower.Highest;
+    return opening;
+}
+
+std::optional<double> TEyeStatistics::EyeWidthAt(double rate) const
+{
+    if (instants_ == 0)
+        return std::nullopt;
+    const auto n = static_cast<double>(instants_);
+    // A phase without errors counts half an error, so that its logarithm is finite.
+    const auto logRate = [&](int p) {
+        return std::log10(std::max(0.5, static_cast<double>(errorsAt_[static_cast<std::size_t>(p)])) / n);
+    };
+    const double target = std::log10(rate);
+    if (static_cast<double>(Errors()) / n >= rate)
+        return 0.0;
+    // Too few instants to tell a rate that low from none.
+    if (0.5 / n >= rate)
+        return std::nullopt;
+    // From the instant outwards to the first phase at or above the rate, then back by
+    // the fraction of the step where the logarithm crosses it.
+    const auto wall = [&](int step) -> std::optional<double> {
+        for (int p = PhaseReach + step; p >= 0 && p < Phases; p += step) {
+            const double here = logRate(p), inside = logRate(p - step);
+            if (here >= target)
+                return (p - PhaseReach) - step * (here - target) / (here - inside);
+        }
+        return std::nullopt;
+    };
+    const std::optional<double> left = wall(-1), right = wall(1);
+    if (!left || !right)
+        return std::nullopt;
+    return (*right - *left) / SamplesPerBit;
+}
