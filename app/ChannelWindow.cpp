@@ -256,9 +256,11 @@ void TChannelWindow::Open(std::optional<QPoint> place)
         // Beside the main window on its screen, where it leaves the picture in view.
         const QRect main = mainWindow_->frameGeometry();
         QPoint at(main.right() + 1 + WindowGap, main.top());
+        // With its frame, once the window has been shown and the frame is known.
+        const QSize framed = frameGeometry().size();
         if (QScreen* screen = mainWindow_->screen())
-            at = PlaceBeside(main, size(), screen->availableGeometry(), WindowGap);
-        if (place && CanBeReached(*place, size(), ScreenAreas()))
+            at = PlaceBeside(main, framed, screen->availableGeometry(), WindowGap);
+        if (place && CanBeReached(*place, framed, ScreenAreas()))
             at = *place;
         move(at);
         show();

@@ -97,7 +97,8 @@ std::unique_ptr<TRememberedSettings> TRememberedSettings::ForUser()
 {
     QCoreApplication::setOrganizationName(Name);
     QCoreApplication::setApplicationName(Name);
-    const QSettings user(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+    // The native format is the INI format here, in a file named .conf.
+    const QSettings user(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
                          QCoreApplication::applicationName());
     return std::make_unique<TRememberedSettings>(user.fileName().toStdString());
 }
@@ -133,7 +134,8 @@ void TRememberedSettings::Written()
 {
     // At once, so that a run that ends unexpectedly keeps what was chosen before.
     settings_->sync();
-    if (settings_->status() == QSettings::NoError || failureSaid_)
+    // A format error is the file as it was read; what is written replaces it.
+    if (settings_->status() != QSettings::AccessError || failureSaid_)
         return;
     failureSaid_ = true;
     std::fprintf(stderr, "%s: the settings cannot be kept in %s\n",
