@@ -3,6 +3,7 @@
 #include "ChannelWindow.h"
 #include "Classes.h"
 #include "CurrentChannel.h"
+#include "SweepWindow.h"
 #include "TraceSource.h"
 
 #include <utility>
@@ -14,8 +15,9 @@ constexpr int RefreshMilliseconds = 250;
 
 } // namespace
 
-TChannelController::TChannelController(QWidget* mainWindow, TTraceSource* traces, std::function<void()> newWaveform)
-    : mainWindow_(mainWindow), traces_(traces), newWaveform_(std::move(newWaveform))
+TChannelController::TChannelController(QWidget* mainWindow, TComponent* owner, TTraceSource* traces,
+                                       std::function<void()> newWaveform)
+    : mainWindow_(mainWindow), owner_(owner), traces_(traces), newWaveform_(std::move(newWaveform))
 {
     refresh_.setInterval(RefreshMilliseconds);
     QObject::connect(&refresh_, &QTimer::timeout, [this] {
@@ -38,11 +40,22 @@ void TChannelController::ShowWindow()
             traces_->ResetStatistics();
             ShowFigures();
         };
+        window_->OnSweep = [this] { ShowSweep(); };
         refresh_.start();
     }
     window_->ShowSettings(ChannelSettings());
     window_->Open(std::exchange(firstPlace_, std::nullopt));
     ShowFigures();
+}
+
+void TChannelController::ShowSweep()
+{
+    if (!sweep_)
+        sweep_ = std::make_unique<TSweepWindow>(window_ ? static_cast<QWidget*>(window_.get()) : mainWindow_, owner_);
+    sweep_->Base = ChannelSettings();
+    sweep_->show();
+    sweep_->raise();
+    sweep_->activateWindow();
 }
 
 void TChannelController::Apply(const TChannelSettings& settings)
@@ -57,7 +70,7 @@ void TChannelController::Apply(const TChannelSettings& settings)
 void TChannelController::ShowFigures()
 {
     if (window_ && window_->isVisible())
-        window_->ShowFigures(traces_->Statistics(), CurrentChannel(), FiguresOver());
+        window_->ShowFigures(traces_->Statistics(), traces_->ViterbiCount(), CurrentChannel(), FiguresOver());
 }
 
 std::string TChannelController::FiguresOver() const

@@ -16,13 +16,16 @@
 
 class QWidget;
 class TChannelWindow;
+class TComponent;
+class TSweepWindow;
 class TTraceSource;
 
 class TChannelController {
 public:
     // The window opens beside mainWindow and shows the figures of traces. newWaveform
     // makes the waveform anew from the present channel, whatever the run loop is doing.
-    TChannelController(QWidget* mainWindow, TTraceSource* traces, std::function<void()> newWaveform);
+    // Dialogs belong to owner.
+    TChannelController(QWidget* mainWindow, TComponent* owner, TTraceSource* traces, std::function<void()> newWaveform);
     ~TChannelController();
 
     // Opens the Channel window with the present settings and figures, or raises it. The
@@ -30,6 +33,9 @@ public:
     void ShowWindow();
     void OpenFirstAt(std::optional<QPoint> place) { firstPlace_ = place; }
     TChannelWindow* Window() const { return window_.get(); }
+    // Opens the SNR sweep of the present channel, or raises it.
+    void ShowSweep();
+    TSweepWindow* Sweep() const { return sweep_.get(); }
 
     // Takes new channel settings at once: the waveform is made again with them, and a
     // running loop draws on from it. A setting out of range throws and changes nothing.
@@ -41,9 +47,12 @@ public:
 
 private:
     QWidget* mainWindow_;
+    TComponent* owner_;
     TTraceSource* traces_;
     std::function<void()> newWaveform_;
     std::unique_ptr<TChannelWindow> window_;
+    // After the Channel window, so that it goes first: it may be that window's child.
+    std::unique_ptr<TSweepWindow> sweep_;
     QTimer refresh_;
     std::optional<QPoint> firstPlace_;
 };

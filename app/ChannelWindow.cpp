@@ -71,8 +71,9 @@ const std::pair<const char*, const char*> EyeColumns[] = {
 TChannelWindow::TChannelWindow(QWidget* mainWindow)
     : QDialog(mainWindow), mainWindow_(mainWindow), channel_(new QComboBox), density_(new QDoubleSpinBox),
       snr_(new QDoubleSpinBox), jitter_(new QDoubleSpinBox), source_(new QComboBox),
-      ideal_(new QPushButton("&Ideal Channel")), reset_(new QPushButton("&Reset Figures")), snrReference_(Value()),
-      noiseGain_(Value()), detectorSigma_(Value()), bathtub_(new TBathtubPlot), histogram_(new THistogramPlot)
+      ideal_(new QPushButton("&Ideal Channel")), reset_(new QPushButton("&Reset Figures")),
+      sweep_(new QPushButton("S&weep SNR...")), snrReference_(Value()), noiseGain_(Value()), detectorSigma_(Value()),
+      bathtub_(new TBathtubPlot), histogram_(new THistogramPlot)
 {
     setWindowTitle("Channel");
     setModal(false);
@@ -98,6 +99,10 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     reset_->setObjectName("reset");
     reset_->setAutoDefault(false);
     reset_->setToolTip("Starts the figures again from the next bit instant the stream shows.");
+    sweep_->setObjectName("sweep");
+    sweep_->setAutoDefault(false);
+    sweep_->setToolTip("Measures the error rates of the slicer and the Viterbi detector on this channel over a "
+                       "range of SNR, in the background, and plots them.");
 
     auto* settings = new QFormLayout;
     settings->addRow("&Channel:", channel_);
@@ -108,6 +113,7 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ideal_);
     buttons->addWidget(reset_);
+    buttons->addWidget(sweep_);
     settings->addRow(buttons);
 
     auto* noise = new QFormLayout;
@@ -122,8 +128,10 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     auto* measured = new QFormLayout;
     for (const auto& [name, text] : EyeFigureTexts(TEyeFigures{0, {}, 0, 0}))
         measured->addRow(QString::fromStdString(name) + ":", AddFigure(ReportName(name)));
-    for (const auto& [name, caption] : {std::pair{"bit instants", "Bit instants:"}, std::pair{"error rate", "Error rate:"},
-                                        std::pair{"eye width at 1e-3", "Eye width at 1e-3:"}})
+    for (const auto& [name, caption] :
+         {std::pair{"bit instants", "Bit instants:"}, std::pair{"error rate", "Slicer error rate:"},
+          std::pair{"viterbi bit errors", "Viterbi bit errors:"}, std::pair{"viterbi error rate", "Viterbi error rate:"},
+          std::pair{"eye width at 1e-3", "Eye width at 1e-3:"}})
         measured->addRow(caption, AddFigure(name));
 
     auto* eyes = new QGridLayout;
@@ -171,6 +179,10 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
         if (OnResetFigures)
             OnResetFigures();
     });
+    connect(sweep_, &QPushButton::clicked, this, [this] {
+        if (OnSweep)
+            OnSweep();
+    });
 }
 
 QLabel* TChannelWindow::AddFigure(const std::string& name)
@@ -217,7 +229,8 @@ void TChannelWindow::ShowSettings(const TChannelSettings& settings)
     showing_ = false;
 }
 
-void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TChannel& channel, const std::string& over)
+void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TChannel& channel,
+                                 const std::string& over)
 {
     const auto show = [this](const std::string& name, const std::string& text, const std::string& tip) {
         if (QLabel* label = Figure(name)) {
@@ -237,6 +250,8 @@ void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TChanne
     for (std::size_t i = 0; i < classic.size(); ++i)
         show(ReportName(classic[i].first), classic[i].second, classicTips[i] + std::string(" Over ") + over + ".");
     for (const TStatisticalFigure& figure : StatisticalFigures(statistics, over))
+        show(figure.Name, figure.Text, figure.Tip);
+    for (const TStatisticalFigure& figure : ViterbiFigures(viterbi, over))
         show(figure.Name, figure.Text, figure.Tip);
 
     const TChannelSettings& settings = channel.Settings();

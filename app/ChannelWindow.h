@@ -5,6 +5,7 @@
 // the figures again, what the noise is measured against, and the figures of the eye with
 // its bathtub and histogram. It does not wait: the animation runs on while it is open.
 
+#include "BitDecisions.h"
 #include "Channel.h"
 #include "EyeStatistics.h"
 
@@ -32,12 +33,15 @@ public:
     std::function<void(const TChannelSettings&)> OnSettingsChanged;
     // Told when the user asks for the figures to start again.
     std::function<void()> OnResetFigures;
+    // Told when the user asks for a sweep of the SNR.
+    std::function<void()> OnSweep;
 
     // Puts settings into the controls without telling OnSettingsChanged.
     void ShowSettings(const TChannelSettings& settings);
     // The figures of the eye gathered over what over says, on the channel they were
     // gathered on.
-    void ShowFigures(const TEyeStatistics& statistics, const TChannel& channel, const std::string& over);
+    void ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TChannel& channel,
+                     const std::string& over);
     // Shows the window at place when one is given and can be reached on a screen, else
     // beside the main window on the side with room for it (PlaceBeside); or raises it
     // where it is.
@@ -63,6 +67,7 @@ private:
     QComboBox* source_;
     QPushButton* ideal_;
     QPushButton* reset_;
+    QPushButton* sweep_;
     QLabel* snrReference_;
     QLabel* noiseGain_;
     QLabel* detectorSigma_;

@@ -23,6 +23,19 @@ std::string ReportName(std::string name)
     return name;
 }
 
+std::vector<TStatisticalFigure> ViterbiFigures(const TBitCount& count, const std::string& over)
+{
+    const auto bits = static_cast<std::uint64_t>(count.Bits);
+    const auto errors = static_cast<std::uint64_t>(count.Errors);
+    const std::string what =
+        "An 8-state Viterbi detector matched to the EPR4 target 1 + D - D^2 - D^3, deciding each written bit "
+        "48 bit periods after its sample from the whole sequence of samples, as a read channel's detector does";
+    return {{"viterbi bit errors", std::to_string(errors) + " of " + std::to_string(bits),
+             what + ": the bits it decided wrong, over " + over + "."},
+            {"viterbi error rate", ErrorRateText(errors, bits),
+             what + ": its bit error rate with the exact (Clopper-Pearson) 95 % interval, over " + over + "."}};
+}
+
 const char* EyeName(int eye)
 {
     static const char* const Names[] = {"+1.5", "+0.5", "-0.5", "-1.5"};

@@ -3,6 +3,7 @@
 // The eye figures in words, as the Channel window shows them and the snapshot program
 // reports them.
 
+#include "BitDecisions.h"
 #include "EyeMeasurement.h"
 #include "EyeStatistics.h"
 
@@ -26,6 +27,10 @@ struct TStatisticalFigure {
 // each eye from the top "q", "height 3 sigma", "height at 1e-6" and "observed", "eye width
 // at 1e-3", and each level's from -2. over says what they were gathered over, for the tips.
 std::vector<TStatisticalFigure> StatisticalFigures(const TEyeStatistics& statistics, const std::string& over);
+
+// The Viterbi detector's figures over the same instants: "viterbi bit errors" and
+// "viterbi error rate".
+std::vector<TStatisticalFigure> ViterbiFigures(const TBitCount& count, const std::string& over);
 
 // The eyes' names from the top: "+1.5", "+0.5", "-0.5", "-1.5".
 const char* EyeName(int eye);

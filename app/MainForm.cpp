@@ -40,7 +40,7 @@ TPaletteBytes PaletteOrDesigned(const std::string& path)
 
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner), clock_([this] { return xmg->RefreshInterval(); }),
-      channel_(std::make_unique<TChannelController>(Widget(), &traces_, [this] {
+      channel_(std::make_unique<TChannelController>(Widget(), this, &traces_, [this] {
           // Settings applied, from the Channel window or the program.
           NewWaveform();
           if (remembered_)

@@ -17,6 +17,7 @@
 #include <string>
 
 class TChannelWindow;
+class TSweepWindow;
 class TPictureMenu;
 class TRememberedSettings;
 
@@ -38,6 +39,8 @@ public:
     // The "Channel" window (Ctrl+K), made when first asked for.
     void ShowChannelWindow();
     TChannelWindow* Channel() const;
+    // The SNR sweep, once opened from the Channel window.
+    TSweepWindow* ChannelSweep() const { return channel_->Sweep(); }
     // Takes new channel settings at once: the waveform is made again with them, and a
     // running loop draws on from it.
     void ApplyChannelSettings(const TChannelSettings& settings);
@@ -64,6 +67,7 @@ public:
     void SetStreamSeed(std::uint64_t seed) { traces_.SetSeed(seed); }
     // The figures of the traces drawn, as the Channel window shows them.
     const TEyeStatistics& FigureStatistics() const { return traces_.Statistics(); }
+    const TBitCount& ViterbiCount() const { return traces_.ViterbiCount(); }
 
 protected:
     void DeclarePublished(TPublishedTable& published) override;

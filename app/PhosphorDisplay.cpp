@@ -19,13 +19,15 @@ void TPhosphorDisplay::Reset()
 void TPhosphorDisplay::DrawFrame()
 {
     const RowTable rows = target_.Rows();
+    // The last frame fades before this one is drawn, so that between frames the bitmap
+    // holds the frame shown, which the picture repaints from. The whole block, rows of
+    // the bitmap's full width: a run of the picture's width per row would stop 1,600
+    // bytes short of the top, where a trace of a noisy channel can reach and would then
+    // never fade.
+    FadeBmp(rows, PictureHeight, PictureBitmapWidth);
     for (int trace = 0; trace < TracesPerFrame; ++trace)
         DrawTrace(rows, target_.Traces->Next().Samples);
     DrawBorderAndMarkers(rows);
-    // Shown before the fade, so the newest traces appear at the brightest step.
+    // Shown unfaded, so the newest traces appear at the brightest step.
     target_.Show();
-    // The whole block, rows of the bitmap's full width: a run of the picture's width per
-    // row would stop 1,600 bytes short of the top, where a trace of a noisy channel can
-    // reach and would then never fade.
-    FadeBmp(rows, PictureHeight, PictureBitmapWidth);
 }

@@ -153,8 +153,8 @@ void TPictureMenu::ShowPictureColours()
         // A new palette may move the pixel block; its row table is made again.
         picture_->ResizeBmp(index, PictureWidth, PictureHeight);
     }
-    // Shown at once, stopped or not. The border and markers are drawn again because the
-    // fade after the last frame shown has taken them down a step.
+    // Shown at once, stopped or not: bitmap 0 holds the picture shown. The border and
+    // markers are drawn again for a picture that has none yet, before the first Run.
     DrawBorderAndMarkers(picture_->Rows[0]);
     picture_->Canvas()->Draw(0, 0, picture_->Bmp[0]);
 }

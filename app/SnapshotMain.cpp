@@ -11,6 +11,8 @@
 #include "MainForm.h"
 #include "NumberText.h"
 #include "Program.h"
+#include "SweepCommand.h"
+#include "TraceSource.h"
 
 #include <cctype>
 #include <charconv>
@@ -49,6 +51,10 @@ int Fail(const std::string& message, int code = 2)
 
 int Help()
 {
+    // Held whole until FinishOutput writes it, so that a write that fails is caught there
+    // with its reason rather than part way, where stdio keeps none.
+    static char whole[16384];
+    std::setvbuf(stdout, whole, _IOFBF, sizeof whole);
     std::printf("%s\n"
                 "Starts the eye diagram as the window does, presses Run, lets FRAMES frames be\n"
                 "drawn and shown (1 to 2147483647), presses Stop and writes what the window then\n"
@@ -95,6 +101,17 @@ int Help()
                 "\n"
                 "A run longer than a second shows its progress on standard error when that is a\n"
                 "terminal. Ctrl+C ends it without writing OUT.png; pressed again, at once.\n"
+                "\n"
+                "Curves instead of a picture, with the channel options above:\n"
+                "  --sweep snr|density|jitter=FROM:TO:STEP\n"
+                "                              measure a stream at each point and write a table\n"
+                "                              of error rates (slicer, Viterbi, Gaussian\n"
+                "                              prediction), Q, heights and eye width\n"
+                "  --bits N                    bit instants a point (default 1000000)\n"
+                "  --errors E                  end a point at E slicer errors\n"
+                "  --format csv|json           the table's form (default csv)\n"
+                "  --out FILE                  where to write it (default standard output)\n"
+                "  --jobs N                    points at once (default every core)\n"
                 "\n"
                 "Exit status: 0 when the picture was written; 1 when no display could be opened\n"
                 "or start-up failed; 2 for bad arguments, a picture that could not be written\n"
@@ -148,6 +165,7 @@ struct TArguments {
     bool report = false;
     std::optional<std::uint64_t> seed;
     std::string bathtub;
+    std::optional<TSweepCommand> sweep;
     std::vector<std::string> positional;
     // Which options were given, for the notes on those that change nothing.
     bool densityGiven = false;
@@ -184,7 +202,8 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             option = option.substr(0, equals);
         } else if (option == "--channel" || option == "--density" || option == "--snr" || option == "--jitter" ||
                    option == "--display" || option == "--persistence" || option == "--seed" ||
-                   option == "--bathtub") {
+                   option == "--bathtub" || option == "--sweep" || option == "--bits" || option == "--errors" ||
+                   option == "--format" || option == "--out" || option == "--jobs") {
             if (i + 1 == argc)
                 return std::string(option) + " needs a value";
             value = argv[++i];
@@ -239,6 +258,18 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             if (value.empty() || error != std::errc() || end != value.data() + value.size())
                 return "--seed must be a whole number from 0 to 18446744073709551615, not \"" + value + "\"";
             arguments.seed = seed;
+        } else if (option == "--sweep") {
+            std::string why;
+            const std::optional<TSweepRange> range = ParseSweep(value, why);
+            if (!range)
+                return why;
+            arguments.sweep.emplace().Range = *range;
+        } else if (option == "--bits" || option == "--errors" || option == "--format" || option == "--out" ||
+                   option == "--jobs") {
+            if (!arguments.sweep)
+                return std::string(option) + " belongs to --sweep, which must come before it";
+            if (auto wrong = ReadSweepOption(option, value, *arguments.sweep))
+                return wrong;
         } else if (option == "--bathtub") {
             if (value.empty())
                 return std::string("--bathtub needs a file name");
@@ -246,6 +277,13 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
         } else {
             return "unknown option " + std::string(option) + "; " + Usage;
         }
+    }
+    if (arguments.sweep) {
+        if (!arguments.positional.empty())
+            return "--sweep writes a table, not a picture: it takes no FRAMES or OUT.png";
+        arguments.sweep->Base = arguments.settings;
+        arguments.sweep->Seed = arguments.seed.value_or(TTraceSource::DefaultSeed);
+        return std::nullopt;
     }
     if (arguments.positional.size() != 2)
         return std::string(Usage);
@@ -429,7 +467,6 @@ int main(int argc, char** argv)
     // What is printed goes to a reader that may be gone (`--report ... | true`): that is a
     // failed write, said as such, not a silent death. The program has no other pipe.
     IgnoreBrokenPipe();
-    CatchInterrupts();
     if (Asks(argc, argv, "--help"))
         return FinishOutput(ProgramName, Help());
     if (Asks(argc, argv, "--version")) {
@@ -439,6 +476,10 @@ int main(int argc, char** argv)
     TArguments arguments;
     if (const std::optional<std::string> wrong = Read(argc, argv, arguments))
         return Fail(*wrong);
+    if (arguments.sweep)
+        return FinishOutput(ProgramName, RunSweepCommand(*arguments.sweep, ProgramName));
+    // From here on Ctrl+C stops the frames and writes nothing (a sweep keeps the default).
+    CatchInterrupts();
     const std::optional<long> counted = FramesOf(arguments.positional[0]);
     if (!counted)
         return Fail("FRAMES must be a whole number from 1 to " + std::to_string(INT_MAX) + ", not " +
@@ -482,6 +523,7 @@ int main(int argc, char** argv)
     bool stopping = false;
     TProgress progress(frames);
     TEyeStatistics statistics;
+    TBitCount viterbi;
     Form1->OnFrameDrawn = [&](TObject*) {
         progress.FrameDone(++shown);
         if (stopping || (shown != frames && Interrupted == 0))
@@ -495,6 +537,7 @@ int main(int argc, char** argv)
                     image.SetDescription(Form1->PictureDescription());
                     saved = output.standardOutput ? image.WriteTo(STDOUT_FILENO, why) : image.SaveToFile(outPath, why);
                     statistics = Form1->FigureStatistics();
+                    viterbi = Form1->ViterbiCount();
                 }
                 Form1->Close();
             });
@@ -519,6 +562,8 @@ int main(int argc, char** argv)
         for (const auto& [name, text] : EyeFigureTexts(EyeFiguresOf(statistics)))
             std::fprintf(report, "%s: %s\n", ReportName(name).c_str(), text.c_str());
         for (const TStatisticalFigure& figure : StatisticalFigures(statistics, std::string()))
+            std::fprintf(report, "%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
+        for (const TStatisticalFigure& figure : ViterbiFigures(viterbi, std::string()))
             std::fprintf(report, "%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
     }
     return FinishOutput(ProgramName, 0);

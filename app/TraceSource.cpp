@@ -26,7 +26,7 @@ void TTraceSource::Restart()
     if (!stream_ || !SameChannel(stream_->Channel().Settings(), channel.Settings())) {
         TNoiseGen mixer(seed_ + streamsMade_++);
         stream_ = std::make_unique<TStream>(channel, mixer.Next());
-        decisions_.Start(*stream_, stream_->NextWindowIndex());
+        decisions_.Start(stream_->NextWindowIndex());
     }
     ResetStatistics();
 }

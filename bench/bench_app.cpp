@@ -5,14 +5,62 @@
 #include "MainForm.h"
 #include "PaletteConversion.h"
 #include "PictureLayout.h"
+#include "VectorState.h"
 
+#include <QCoreApplication>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
+
+TForm1* MainWindow();
+
+// SynthWave of a noisy channel, the ideal one at 20 dB, as Run's handler calls it: from
+// the message processing, after Qt has painted the window. Qt's fills leave the upper
+// halves of the vector registers in use (VectorState.h), and until an instruction of a
+// wider set overwrites them (the first libm call built for FMA does), every baseline
+// instruction pays for it: the superposition of the transitions is of that kind. WithApplication
+// repaints the window before each call (outside the timing), so that each starts as
+// Run's does; WithoutApplication runs the same in a program that has made no
+// application, and is registered first, so that it runs before anything makes one.
+// The two should take the same time. upper_halves_in_use says how the first call
+// found them (1 in use, 0 not, -1 the processor cannot tell).
+void BM_SynthWaveNoise(benchmark::State& state, bool withApplication)
+{
+    QWidget* window = nullptr;
+    if (withApplication) {
+        window = MainWindow()->Widget();
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+    } else if (QCoreApplication::instance()) {
+        state.SkipWithError("runs only before the application is made: run it first or alone");
+        return;
+    }
+    const TChannelSettings before = ChannelSettings();
+    SetChannelSettings({TChannelKind::IdealEpr4, 2.5, 20.0, 0});
+    std::optional<std::optional<bool>> firstFound;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (window)
+            window->repaint();
+        state.ResumeTiming();
+        CallHandler([&] {
+            if (!firstFound)
+                firstFound = UpperVectorStateInUse();
+            SynthWave();
+        });
+        benchmark::DoNotOptimize(Wave);
+    }
+    state.counters["upper_halves_in_use"] = firstFound && *firstFound ? **firstFound : -1;
+    SetChannelSettings(before);
+}
+BENCHMARK_CAPTURE(BM_SynthWaveNoise, WithoutApplication, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SynthWaveNoise, WithApplication, true)->Unit(benchmark::kMicrosecond);
 
 // The program's start-up, once for all benchmarks, in the application object main owns:
 // generator, form, picture, response.
@@ -54,8 +102,10 @@ void BM_SynthWaveSlowest(benchmark::State& state)
 }
 BENCHMARK(BM_SynthWaveSlowest)->Unit(benchmark::kMicrosecond);
 
-// One frame on its way to the screen: the copy of bitmap 0 onto the picture control, then
-// the message processing that repaints the picture, palette conversion included.
+// One frame on its way to the screen: bitmap 0 handed to the picture control, then the
+// message processing after it. The picture is converted and painted once a refresh, and
+// messages are looked for every TApplication::MessageCheckInterval, so most frames pay
+// for neither.
 void BM_ShowFrame(benchmark::State& state)
 {
     TXImage3* picture = MainWindow()->xmg;
@@ -66,6 +116,15 @@ void BM_ShowFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * PictureWidth * PictureHeight);
 }
 BENCHMARK(BM_ShowFrame);
+
+// The message processing after a frame when nothing waits.
+void BM_ProcessMessagesIdle(benchmark::State& state)
+{
+    MainWindow();
+    for (auto _ : state)
+        Application->ProcessMessages();
+}
+BENCHMARK(BM_ProcessMessagesIdle);
 
 // The conversion of one frame's indices, rows bottom-up a bitmap width apart, to
 // 32-bit pixels by one path; registered once per path this processor runs.

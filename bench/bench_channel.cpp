@@ -1,13 +1,16 @@
-// The Viterbi detector on noisy EPR4 samples, per bit: in blocks, as a stream hands it
-// its samples, and one sample at a time. The samples are made once, at 14 dB, where about
-// one bit in forty is decided wrong: the add-compare-select's choices are as unpredictable
-// as they come in use.
+// The channel per bit: the Viterbi detector on noisy EPR4 samples, in blocks, as a stream
+// hands it its samples, and one sample at a time (the samples are made once, at 14 dB,
+// where about one bit in forty is decided wrong: the add-compare-select's choices are as
+// unpredictable as they come in use); the stream's synthesis; a sweep's point.
 
 #include "RandomSources.h"
+#include "Stream.h"
+#include "Sweep.h"
 #include "Viterbi.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -61,5 +64,45 @@ void BM_ViterbiSampleBySample(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(samples.size()));
 }
 BENCHMARK(BM_ViterbiSampleBySample);
+
+} // namespace
+
+namespace {
+
+// The stream's synthesis per bit, on the dearest channel (the Lorentzian at PW50/T 3.5 with
+// 10 dB of noise and 20 % jitter) and on the plain ideal one: the Viterbi detector's time per
+// bit is set against the first.
+void StreamSynthesisOf(benchmark::State& state, const TChannelSettings& settings)
+{
+    TStream stream(TChannel(settings), 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stream.NextWindow());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_StreamSynthesisSlowest(benchmark::State& state)
+{
+    StreamSynthesisOf(state, {TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent, TSourceKind::Stream});
+}
+BENCHMARK(BM_StreamSynthesisSlowest);
+
+void BM_StreamSynthesisIdeal(benchmark::State& state)
+{
+    StreamSynthesisOf(state, {});
+}
+BENCHMARK(BM_StreamSynthesisIdeal);
+
+// A sweep's point: synthesis, statistics and the detector, per bit instant.
+void BM_SweepPoint(benchmark::State& state)
+{
+    const TChannelSettings settings{TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent,
+                                    TSourceKind::Stream};
+    std::atomic<bool> cancel = false;
+    std::atomic<std::int64_t> bits = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MeasurePoint(settings, {100000, std::nullopt}, 1, cancel, bits));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100000);
+}
+BENCHMARK(BM_SweepPoint)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,9 +1,11 @@
 // Raster primitives at the sizes of one eye-diagram frame: the per-frame fade of the
 // picture (against a plain copy of the same bytes, its natural floor), the fade
-// as the run loop meets it, right after the blit of the 32-bit picture, and the 300 trace
-// segments drawn into it. The fade benchmarks take the kernel as their argument, one
-// registration per kernel this CPU runs, named after it.
+// as the run loop meets it, right after the blit of the 32-bit picture, and a frame's
+// fifteen traces, the run loop's own, drawn into it. The fade benchmarks take the kernel
+// as their argument, one registration per kernel this CPU runs, named after it.
 
+#include "CurrentChannel.h"
+#include "EyeFrame.h"
 #include "FadeKernels.h"
 #include "PictureLayout.h"
 #include "Raster.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -128,45 +131,50 @@ void BM_Memcpy800k(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy800k);
 
-struct Segment {
-    std::uint32_t x0, y0, x1, y1;
-};
-
-// Fifteen traces of 20 segments, 25 columns each (the last one ends on the right border), on
-// rows 35 to 364 from a fixed pseudo-random sequence.
-std::vector<Segment> FrameTraces()
+// The run loop's own traces: Frames frames of fifteen windows of a waveform of the ideal
+// channel, chosen as the run loop chooses them, each cut into the segments DrawTrace
+// draws. Worked out beforehand, so that the benchmark times the drawing alone.
+std::vector<std::vector<TSegment>> RunLoopFrames(int frames)
 {
-    std::uint32_t state = 12345;
-    const auto nextRow = [&state] {
-        state = state * 1103515245U + 12345U;
-        return 35 + (state >> 16) % 330;
-    };
-    std::vector<Segment> segments;
-    for (int trace = 0; trace < 15; ++trace) {
-        std::uint32_t y = nextRow();
-        for (std::uint32_t k = 0; k < 20; ++k) {
-            const std::uint32_t yNext = nextRow();
-            segments.push_back({25 * k, y, std::min<std::uint32_t>(25 * k + 25, PictureRightColumn), yNext});
-            y = yNext;
-        }
-    }
+    RandomGen.Seed(1);
+    NoiseGen.Seed(NoiseGenStartupSeed);
+    const TChannelSettings before = ChannelSettings();
+    SetChannelSettings({});
+    SynthWave();
+    std::vector<std::vector<TSegment>> segments(static_cast<std::size_t>(frames));
+    for (std::vector<TSegment>& frame : segments)
+        for (int trace = 0; trace < TracesPerFrame; ++trace)
+            ForEachSegmentOf(
+                Wave + NextWindowStart(),
+                [](const TSegment& segment, void* into) {
+                    static_cast<std::vector<TSegment>*>(into)->push_back(segment);
+                },
+                &frame);
+    SetChannelSettings(before);
     return segments;
 }
 
+// One frame's traces, frame after frame of the run loop's, into the picture bitmap.
 void BM_DrawLineTraces(benchmark::State& state)
 {
+    constexpr int Frames = 64;
     Picture picture;
-    const std::vector<Segment> segments = FrameTraces();
-    std::int64_t pixelsPerFrame = 0;
-    for (const Segment& s : segments)
-        pixelsPerFrame += std::max(s.x1 - s.x0, s.y1 > s.y0 ? s.y1 - s.y0 : s.y0 - s.y1);
+    const std::vector<std::vector<TSegment>> frames = RunLoopFrames(Frames);
+    std::int64_t pixels = 0;
+    for (const std::vector<TSegment>& frame : frames)
+        for (const TSegment& s : frame)
+            pixels += std::max(std::abs(s.x1 - s.x0), std::abs(s.y1 - s.y0));
+    std::size_t next = 0;
     for (auto _ : state) {
-        for (const Segment& s : segments)
-            DrawLine(picture.table.data(), s.x0, s.y0, s.x1, s.y1, TraceIndex);
+        for (const TSegment& s : frames[next])
+            DrawLine(picture.table.data(), static_cast<std::uint32_t>(s.x0), static_cast<std::uint32_t>(s.y0),
+                     static_cast<std::uint32_t>(s.x1), static_cast<std::uint32_t>(s.y1), TraceIndex);
+        next = (next + 1) % frames.size();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * pixelsPerFrame);
-    state.counters["pixels/frame"] = static_cast<double>(pixelsPerFrame);
+    const double pixelsPerFrame = static_cast<double>(pixels) / Frames;
+    state.SetItemsProcessed(static_cast<std::int64_t>(static_cast<double>(state.iterations()) * pixelsPerFrame));
+    state.counters["pixels/frame"] = pixelsPerFrame;
 }
 BENCHMARK(BM_DrawLineTraces);
 

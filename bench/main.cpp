@@ -1,7 +1,8 @@
-// Benchmarks that touch the window need a Qt application object; they run headless.
+// Benchmarks that touch the window need a Qt application object; they run headless. The
+// first of them to run makes it (Application->Initialize), so that those registered
+// before it run in a program that has none, as the raster library's users do.
 #include "Forms.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,9 +10,8 @@
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    // The application object owns the main window the benchmarks make on first use; as a
-    // local after the Qt one it is gone, and the window with it, before the Qt one goes.
+    // Owns the Qt application once it is made, and the main window the benchmarks make on
+    // first use, which goes before the Qt application does.
     TApplication application;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

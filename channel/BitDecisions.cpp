@@ -44,15 +44,21 @@ TBitCount ViterbiCountOf(const TWaveformView& waveform)
     return result;
 }
 
-void TStreamDecisions::Start(const TStream& stream, std::int64_t first)
+void TStreamDecisions::Start(std::int64_t first)
 {
     nextBit_ = first + 1;
-    detector_.ResetKnowing(stream.WrittenBit(nextBit_ - 1), stream.WrittenBit(nextBit_ - 2),
-                           stream.WrittenBit(nextBit_ - 3));
+    started_ = false;
 }
 
 void TStreamDecisions::Add(const TStream& stream, float sample)
 {
+    // The bits before the first are known once the stream has made them, as its first
+    // window is taken.
+    if (!started_) {
+        detector_.ResetKnowing(stream.WrittenBit(nextBit_ - 1), stream.WrittenBit(nextBit_ - 2),
+                               stream.WrittenBit(nextBit_ - 3));
+        started_ = true;
+    }
     if (const std::optional<int> decided = detector_.Push(sample)) {
         ++count_.Bits;
         count_.Errors += *decided != stream.WrittenBit(nextBit_ - TViterbiDetector::Depth);

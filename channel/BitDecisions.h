@@ -26,7 +26,7 @@ TBitCount ViterbiCountOf(const TWaveformView& waveform);
 class TStreamDecisions {
 public:
     // The next sample given is that of instant first.
-    void Start(const TStream& stream, std::int64_t first);
+    void Start(std::int64_t first);
     // The sample at the next instant; the stream must not have moved more than a few
     // windows past it.
     void Add(const TStream& stream, float sample);
@@ -38,5 +38,6 @@ private:
     TViterbiDetector detector_;
     // The bit the next sample observes.
     std::int64_t nextBit_ = 0;
+    bool started_ = false;
     TBitCount count_;
 };

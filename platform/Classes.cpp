@@ -1,5 +1,7 @@
 #include "Classes.h"
 
+#include "VectorState.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -109,6 +111,9 @@ void CallHandler(const std::function<void()>& handler)
         else
             std::fprintf(stderr, "%s\n", error.what());
     };
+    // Handlers run from Qt's message processing, which may have left the upper halves of
+    // the vector registers in use (VectorState.h); the handler's own code should not pay.
+    ClearUpperVectorState();
     try {
         handler();
     } catch (const std::exception& error) {

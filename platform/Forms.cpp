@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include "ConfigurationFolder.h"
+#include "VectorState.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -395,6 +396,9 @@ void TApplication::Initialize()
         }
         StartupMessages::Release();
     }
+    // The platform's start-up may leave the upper halves of the vector registers in use
+    // (VectorState.h).
+    ClearUpperVectorState();
     // The main form's closing ends the program, not the last window's.
     QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -413,13 +417,39 @@ std::string TApplication::ExeName() const
     return QCoreApplication::applicationFilePath().toStdString();
 }
 
+// Looking for messages costs one to a few microseconds even when none are waiting (the
+// event loop polls the display connection and its wake-up descriptor, a system call each
+// time, and walks its sources under their locks): more than a whole frame of the density
+// display. Qt has no cheaper way to ask whether anything waits, so the loop looks at most
+// every MessageCheckInterval, and between two looks a frame pays only for a read of the
+// monotonic clock through the vDSO (some 30 ns here, the call included). A quarter of a
+// millisecond keeps a key, a click, Stop or a due repaint within a millisecond of
+// arriving, far below what anyone notices and below a refresh even at 240 Hz, while the
+// looks take about 1 % of the time. The coarse monotonic clock would be cheaper still but
+// moves only once a scheduler tick (4 ms here), too coarse for this bound. Calls queued
+// with QueueCall are run at once: whoever queues one after a frame counts on it running
+// before the next (the snapshot program's Stop after exactly so many frames).
 void TApplication::ProcessMessages()
 {
+    const auto now = messageClock_();
+    if (!callsQueued_.load(std::memory_order_relaxed) && now - lastMessageCheck_ < MessageCheckInterval)
+        return;
+    callsQueued_.store(false, std::memory_order_relaxed);
+    lastMessageCheck_ = now;
     QApplication::processEvents(QEventLoop::AllEvents);
+    // Qt's repaints leave the upper halves of the vector registers in use (VectorState.h).
+    ClearUpperVectorState();
+}
+
+void TApplication::SetMessageClock(TMessageClock clock)
+{
+    messageClock_ = clock ? std::move(clock) : TMessageClock(&std::chrono::steady_clock::now);
+    lastMessageCheck_ = {};
 }
 
 void TApplication::QueueCall(std::function<void()> call)
 {
+    callsQueued_.store(true, std::memory_order_relaxed);
     QMetaObject::invokeMethod(
         QApplication::instance(), [call = std::move(call)] { CallHandler(call); }, Qt::QueuedConnection);
 }

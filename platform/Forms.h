@@ -9,6 +9,8 @@
 #include "FormReader.h"
 #include "Graphics.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,8 +123,15 @@ public:
 
     // Shows the main form and handles messages until it has closed.
     void Run();
-    // Handles every message that is waiting, repaints included, and returns.
+    // Handles every message that is waiting, repaints included, and returns. Made after
+    // every frame, so it looks for them only every MessageCheckInterval and returns at
+    // once in between; calls queued with QueueCall since the last look are run at once.
     void ProcessMessages();
+    static constexpr std::chrono::microseconds MessageCheckInterval{250};
+    // The clock ProcessMessages paces its looks by; the steady clock unless a test gives
+    // another.
+    using TMessageClock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetMessageClock(TMessageClock clock);
     // Writes the message to stderr and shows it in a box, without waiting for the box:
     // a handler's failure never stalls the program.
     void ShowException(const std::exception& error);
@@ -148,6 +157,11 @@ private:
     std::vector<char*> qtArguments_;
     int qtArgumentCount_ = 1;
     std::unique_ptr<QApplication> qtApplication_;
+    TMessageClock messageClock_ = &std::chrono::steady_clock::now;
+    // When ProcessMessages last looked for messages, and whether a call has been queued
+    // since.
+    std::chrono::steady_clock::time_point lastMessageCheck_{};
+    std::atomic<bool> callsQueued_{false};
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     std::string lastException_;

@@ -1,6 +1,7 @@
 #include "Graphics.h"
 
 #include "PaletteConversion.h"
+#include "VectorState.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -217,8 +218,22 @@ TBitmap::TBitmap() = default;
 
 TBitmap::~TBitmap()
 {
+    // A copy: an observer may remove itself, or another, while it is told.
+    for (TBitmapObserver* observer : std::vector<TBitmapObserver*>(observers_))
+        observer->BitmapGoing(*this);
     if (palette_)
         DeleteObject(palette_);
+}
+
+void TBitmap::AddObserver(TBitmapObserver* observer)
+{
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void TBitmap::RemoveObserver(TBitmapObserver* observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
 void TBitmap::SetWidth(int width)
@@ -245,7 +260,11 @@ void TBitmap::Resize(int width, int height)
         throw Exception("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
     const int stride = (width + 3) & ~3;
     const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-    pixels_ = bytes ? std::make_unique<std::uint8_t[]>(bytes) : nullptr;
+    // Made before anything changes, so that a failure leaves the bitmap as it was.
+    auto pixels = bytes ? std::make_unique<std::uint8_t[]>(bytes) : nullptr;
+    for (TBitmapObserver* observer : std::vector<TBitmapObserver*>(observers_))
+        observer->PixelsGoing(*this);
+    pixels_ = std::move(pixels);
     width_ = width;
     height_ = height;
     stride_ = stride;
@@ -366,28 +385,29 @@ void TCanvas::FillRect(const TRect& rect)
 
 // The colours a bitmap's indices show: its palette's entries, black past their count, or
 // a grey ramp for a bitmap without a palette.
-const ColourTable& TCanvas::ColoursOf(const TBitmap& bitmap)
+const std::shared_ptr<const ColourTable>& TCanvas::ColoursOf(const TBitmap& bitmap)
 {
     const HPALETTE palette = bitmap.Palette();
     const bool live = GdiIsAlive(palette);
     if (colours_ && live && palette == coloursPalette_)
-        return *colours_;
-    colours_ = std::make_unique<ColourTable>();
-    coloursPalette_ = live ? palette : nullptr;
+        return colours_;
+    auto colours = std::make_shared<ColourTable>();
     std::array<PALETTEENTRY, 256> entries;
     if (const unsigned count = GetPaletteEntries(palette, 0, 256, entries.data())) {
         for (unsigned i = 0; i < count; ++i)
-            colours_->Set(static_cast<int>(i), entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+            colours->Set(static_cast<int>(i), entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
     } else {
         for (int i = 0; i < 256; ++i)
-            colours_->Set(i, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i));
+            colours->Set(i, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i));
     }
-    return *colours_;
+    colours_ = std::move(colours);
+    coloursPalette_ = live ? palette : nullptr;
+    return colours_;
 }
 
 void TCanvas::Draw(int x, int y, TBitmap* bitmap)
 {
-    const ColourTable& colours = ColoursOf(*bitmap);
+    const ColourTable& colours = *ColoursOf(*bitmap);
     QImage& surface = surface_.Surface();
     // A surface with more pixels than the form gets the bitmap enlarged, each pixel a block.
     QImage unscaled;
@@ -413,6 +433,9 @@ void TCanvas::Draw(int x, int y, TBitmap* bitmap)
 
 void TCanvas::Changed()
 {
+    // Qt's drawing may have left the upper halves of the vector registers in use
+    // (VectorState.h); the caller's code after the drawing should not pay for them.
+    ClearUpperVectorState();
     surface_.SurfaceChanged();
     if (OnChange)
         OnChange(this);

@@ -96,6 +96,21 @@ private:
 
 enum TPixelFormat { pf8bit };
 
+class TBitmap;
+
+// Whoever shows a bitmap's pixels straight from its block, without a copy of its own,
+// is told before the block goes, while its pixels can still be read: before a resize
+// replaces it, and before the bitmap is destroyed (after which the bitmap has forgotten
+// its observers).
+class TBitmapObserver {
+public:
+    virtual void PixelsGoing(const TBitmap& bitmap) = 0;
+    virtual void BitmapGoing(const TBitmap& bitmap) = 0;
+
+protected:
+    ~TBitmapObserver() = default;
+};
+
 // One byte per pixel, an index into the bitmap's palette. Rows are stored bottom-up in
 // one block, each padded to a multiple of 4 bytes. A real change of size makes a new
 // block cleared to index 0; setting the present size changes nothing.
@@ -124,6 +139,10 @@ public:
     int Stride() const { return stride_; }
     const std::uint8_t* Bottom() const { return pixels_.get(); }
 
+    // An observer added twice is told once; one that goes first removes itself.
+    void AddObserver(TBitmapObserver* observer);
+    void RemoveObserver(TBitmapObserver* observer);
+
 private:
     void Resize(int width, int height);
 
@@ -132,6 +151,7 @@ private:
     int stride_ = 0;
     std::unique_ptr<std::uint8_t[]> pixels_;
     HPALETTE palette_ = nullptr;
+    std::vector<TBitmapObserver*> observers_;
 };
 
 class ColourTable;
@@ -178,15 +198,16 @@ public:
 protected:
     // Tells the surface and OnChange that something was drawn.
     void Changed();
-    // The colours a bitmap's indices show.
-    const ColourTable& ColoursOf(const TBitmap& bitmap);
+    // The colours a bitmap's indices show. The table never changes, so whoever keeps it
+    // keeps the colours the bitmap had when it was drawn.
+    const std::shared_ptr<const ColourTable>& ColoursOf(const TBitmap& bitmap);
 
 private:
     TCanvasSurface& surface_;
     // The colours of the palette last drawn with. A palette never changes and its handle
     // is never given out again, so the same live handle means the same colours: the run
     // loop's frames, all drawn with one palette, build the table once.
-    std::unique_ptr<ColourTable> colours_;
+    std::shared_ptr<const ColourTable> colours_;
     HPALETTE coloursPalette_ = nullptr;
     TFont font_;
     TPen pen_;

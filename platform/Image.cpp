@@ -2,7 +2,6 @@
 
 #include "PaletteConversion.h"
 
-#include <QBackingStore>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,61 +11,44 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <vector>
+#include <optional>
+#include <utility>
+
+using namespace std::chrono_literals;
 
 namespace {
 
-// The indices of a bitmap that covers the whole picture, and the colours they had when it
-// was drawn, waiting to be shown. Rows keep the bitmap's order and spacing, bottom row
-// first, so that taking them is one copy.
-struct IndexedFrame {
-    QSize size;
-    int stride = 0;
-    std::vector<std::uint8_t> indices;
-    ColourTable colours;
+// A bitmap drawn over the whole picture, waiting to be shown: the bitmap itself, where
+// it lies, and the colours its palette had when it was drawn.
+struct FrameReference {
+    const TBitmap* bitmap = nullptr;
+    QPoint at;  // the bitmap's top-left corner, in picture coordinates: never right of or below (0, 0)
+    QSize size; // the picture's, all of which the bitmap covers
+    std::shared_ptr<const ColourTable> colours;
 
-    // Copies what the picture covers of a bitmap at (x, y) that covers all of it.
-    void Take(int x, int y, const TBitmap& bitmap, const ColourTable& table)
-    {
-        stride = bitmap.Stride();
-        const int bottomRow = bitmap.Height() - 1 - (size.height() - 1 - y);
-        const std::uint8_t* start = bitmap.Bottom() + static_cast<std::size_t>(bottomRow) * stride - x;
-        const std::size_t bytes = static_cast<std::size_t>(size.height() - 1) * stride + size.width();
-        indices.assign(start, start + bytes);
-        colours = table;
-    }
-
-    const std::uint8_t* Row(int row) const
-    {
-        return indices.data() + static_cast<std::size_t>(size.height() - 1 - row) * stride;
-    }
-
-    // Converts part (picture coordinates, inside the frame) into target, whose pixel at
-    // origin is the picture's top-left one.
-    void ConvertInto(QImage& target, QPoint origin, const QRect& part) const
+    // Converts the frame into target, which has the picture's size.
+    void ConvertInto(QImage& target) const
     {
         // bits() once: scanLine() would check for sharing on every row.
         std::uint8_t* const targetBits = target.bits();
         const qsizetype targetStride = target.bytesPerLine();
-        for (int row = part.top(); row <= part.bottom(); ++row) {
-            const std::uint8_t* source = Row(row) + part.left();
-            auto* pixels = reinterpret_cast<std::uint32_t*>(targetBits + (origin.y() + row) * targetStride) +
-                           origin.x() + part.left();
-            ConvertRow(colours, source, pixels, part.width());
+        const std::ptrdiff_t stride = bitmap->Stride();
+        for (int row = 0; row < size.height(); ++row) {
+            // Picture row `row` is the bitmap's scan line row - at.y(); scan lines are
+            // stored bottom-up.
+            const std::ptrdiff_t fromBottom = bitmap->Height() - 1 - (row - at.y());
+            const std::uint8_t* source = bitmap->Bottom() + fromBottom * stride - at.x();
+            ConvertRow(*colours, source, reinterpret_cast<std::uint32_t*>(targetBits + row * targetStride),
+                       size.width());
         }
     }
 };
 
-bool HoldsOpaqueWords(QImage::Format format)
-{
-    // Every colour is opaque, so the word is the same with or without premultiplying.
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-           format == QImage::Format_ARGB32_Premultiplied;
-}
-
 } // namespace
+
+namespace image_detail {
 
 // Shows the picture: the display bitmap, or the frame waiting to be shown over it.
 //
@@ -74,9 +56,11 @@ bool HoldsOpaqueWords(QImage::Format format)
 // and every repaint that reaches a window costs the display server a round trip. So the
 // picture asks for a repaint at most once per refresh of its screen: at once when the
 // last one is a refresh old, otherwise when it will be. Whichever frame is latest then is
-// what shows.
-class PictureWidget final : public QWidget {
+// what shows: it is converted into the display bitmap, and the display bitmap is painted.
+class PictureWidget final : public QWidget, private TBitmapObserver {
 public:
+    using Clock = std::chrono::steady_clock;
+
     PictureWidget()
     {
         setFocusPolicy(Qt::NoFocus);
@@ -85,69 +69,81 @@ public:
         QObject::connect(&pacing_, &QTimer::timeout, this, [this] { update(); });
     }
 
-    // The time between two refreshes of the screen the picture is on.
+    ~PictureWidget() override { Watch(nullptr); }
+
+    void SetClock(TImage::TPacingClock clock) { clock_ = clock ? std::move(clock) : TImage::TPacingClock(&Clock::now); }
+
+    // The time between two refreshes of the screen the picture is on. Asked after every
+    // frame of the density display, so it is worked out once a repaint: a window moved to
+    // another screen is repainted there.
     std::chrono::nanoseconds RefreshInterval() const
     {
-        const QScreen* on = screen();
-        const qreal rate = on && on->refreshRate() > 1 ? on->refreshRate() : 60.0;
-        return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / rate));
+        if (!refreshInterval_) {
+            const QScreen* on = screen();
+            const double seconds = TImage::RefreshIntervalFor(on ? on->refreshRate() : 0);
+            refreshInterval_ = std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9));
+        }
+        return *refreshInterval_;
     }
 
     void RequestPresentation()
     {
         if (pacing_.isActive())
             return; // a repaint is on its way, and it will show the latest frame
-        const auto since = Clock::now() - lastPresented_;
-        const auto interval = RefreshInterval();
+        const std::chrono::nanoseconds interval = RefreshInterval();
+        // At most an interval: a clock that went back (only a fake one can) must not hold
+        // the picture for the length of the jump.
+        const auto since = std::clamp<std::chrono::nanoseconds>(clock_() - lastPresented_, 0ns, interval);
         if (since >= interval) {
             update();
             return;
         }
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(interval - since);
-        pacing_.start(static_cast<int>(wait.count()));
+        pacing_.start(std::chrono::ceil<std::chrono::milliseconds>(interval - since));
     }
 
-    bool HasPicture() const { return display_ || framePending_; }
+    bool HasPicture() const { return display_ || frame_.bitmap; }
 
-    // The display bitmap with any waiting frame converted into it.
-    QImage& Display()
+    // The display bitmap, with any waiting frame converted into it.
+    QImage& ShownImage()
     {
         if (!display_) {
-            display_ = std::make_unique<QImage>(framePending_ ? frame_.size : ControlSize(), QImage::Format_RGB32);
-            if (!framePending_)
+            display_ = std::make_unique<QImage>(frame_.bitmap ? frame_.size : ControlSize(), QImage::Format_RGB32);
+            if (!frame_.bitmap)
                 display_->fill(Qt::white);
             UpdateOpacity();
         }
-        if (framePending_) {
-            framePending_ = false;
-            frame_.ConvertInto(*display_, QPoint(0, 0), QRect(QPoint(0, 0), frame_.size));
+        if (frame_.bitmap) {
+            frame_.ConvertInto(*display_);
+            frame_.bitmap = nullptr;
         }
         return *display_;
     }
 
     // Keeps a bitmap at (x, y) as the next frame when it covers the whole picture.
-    bool Keep(int x, int y, const TBitmap& bitmap, const ColourTable& colours)
+    bool Keep(int x, int y, TBitmap& bitmap, const std::shared_ptr<const ColourTable>& colours)
     {
         const QSize size = display_ ? display_->size() : ControlSize();
         if (x > 0 || y > 0 || x + bitmap.Width() < size.width() || y + bitmap.Height() < size.height())
             return false;
+        Watch(&bitmap);
+        frame_.bitmap = &bitmap;
+        frame_.at = QPoint(x, y);
         frame_.size = size;
-        frame_.Take(x, y, bitmap, colours);
-        framePending_ = true;
+        if (frame_.colours != colours)
+            frame_.colours = colours;
         UpdateOpacity();
         return true;
     }
 
 protected:
-    void paintEvent(QPaintEvent* event) override
+    void paintEvent(QPaintEvent*) override
     {
-        lastPresented_ = Clock::now();
-        if (framePending_ && PaintIntoWindow(event->region()))
-            return;
+        lastPresented_ = clock_();
+        refreshInterval_.reset();
         if (!HasPicture())
             return; // nothing drawn yet: the form shows through
         QPainter painter(this);
-        painter.drawImage(0, 0, Display());
+        painter.drawImage(0, 0, ShownImage());
     }
 
     void resizeEvent(QResizeEvent* event) override
@@ -162,49 +158,55 @@ private:
     // Once the picture covers the widget, nothing behind it needs painting first.
     void UpdateOpacity()
     {
-        const QSize picture = framePending_ ? frame_.size : display_ ? display_->size() : QSize();
+        const QSize picture = frame_.bitmap ? frame_.size : display_ ? display_->size() : QSize();
         setAttribute(Qt::WA_OpaquePaintEvent,
                      HasPicture() && picture.width() >= width() && picture.height() >= height());
     }
 
-    // Converts the waiting frame straight into the window's backing store, where the
-    // repaint is going; false, with nothing painted, when it goes anywhere else.
-    bool PaintIntoWindow(const QRegion& region)
+    // The bitmap whose pixels a waiting frame may be read from; its pixels are converted
+    // before they go.
+    void Watch(TBitmap* bitmap)
     {
-        QPoint offset;
-        QPaintDevice* device = redirected(&offset);
-        QBackingStore* store = backingStore();
-        if (!device || !store || device != store->paintDevice() || sharedPainter() ||
-            device->devType() != QInternal::Image)
-            return false;
-        auto& target = *static_cast<QImage*>(device);
-        if (target.devicePixelRatio() != 1.0 || !HoldsOpaqueWords(target.format()))
-            return false;
-        // The redirection's offset takes the window's coordinates to the widget's.
-        const QPoint origin = -offset;
-        const QRect inside = QRect(QPoint(0, 0), frame_.size) & rect() & target.rect().translated(-origin);
-        for (const QRect& part : region)
-            if (const QRect clipped = part & inside; !clipped.isEmpty())
-                frame_.ConvertInto(target, origin, clipped);
-        return true;
+        if (bitmap == watched_)
+            return;
+        if (watched_)
+            watched_->RemoveObserver(this);
+        watched_ = bitmap;
+        if (watched_)
+            watched_->AddObserver(this);
     }
 
-    using Clock = std::chrono::steady_clock;
+    void PixelsGoing(const TBitmap& bitmap) override
+    {
+        if (frame_.bitmap == &bitmap)
+            ShownImage();
+    }
+
+    void BitmapGoing(const TBitmap& bitmap) override
+    {
+        PixelsGoing(bitmap);
+        if (watched_ == &bitmap)
+            watched_ = nullptr; // the bitmap forgets its observers itself
+    }
 
     std::unique_ptr<QImage> display_;
-    IndexedFrame frame_;
-    bool framePending_ = false;
+    FrameReference frame_;
+    TBitmap* watched_ = nullptr;
     QTimer pacing_;
+    TImage::TPacingClock clock_ = &Clock::now;
     Clock::time_point lastPresented_{};
+    mutable std::optional<std::chrono::nanoseconds> refreshInterval_;
 };
+
+} // namespace image_detail
 
 namespace {
 
-// The picture's canvas: a bitmap drawn over the whole picture is kept as indices for the
-// next repaint instead of being converted here.
+// The picture's canvas: a bitmap drawn over the whole picture is kept for the next
+// repaint instead of being converted here.
 class PictureCanvas final : public TCanvas {
 public:
-    PictureCanvas(TCanvasSurface& surface, PictureWidget& picture) : TCanvas(surface), picture_(picture) {}
+    PictureCanvas(TCanvasSurface& surface, image_detail::PictureWidget& picture) : TCanvas(surface), picture_(picture) {}
 
     void Draw(int x, int y, TBitmap* bitmap) override
     {
@@ -216,20 +218,20 @@ public:
     }
 
 private:
-    PictureWidget& picture_;
+    image_detail::PictureWidget& picture_;
 };
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 
-TImage::TImage(TComponent* AOwner) : TControl(AOwner, new PictureWidget) {}
+TImage::TImage(TComponent* AOwner) : TControl(AOwner, new image_detail::PictureWidget) {}
 
 TImage::~TImage() = default;
 
-PictureWidget& TImage::Picture() const
+image_detail::PictureWidget& TImage::Picture() const
 {
-    return *static_cast<PictureWidget*>(Widget());
+    return *static_cast<image_detail::PictureWidget*>(Widget());
 }
 
 TCanvas* TImage::Canvas()
@@ -243,12 +245,12 @@ TCanvas* TImage::Canvas()
 
 const QImage* TImage::DisplayBitmap() const
 {
-    return Picture().HasPicture() ? &Picture().Display() : nullptr;
+    return Picture().HasPicture() ? &Picture().ShownImage() : nullptr;
 }
 
 QImage& TImage::Surface()
 {
-    return Picture().Display();
+    return Picture().ShownImage();
 }
 
 void TImage::SurfaceChanged()
@@ -259,4 +261,16 @@ void TImage::SurfaceChanged()
 double TImage::RefreshInterval() const
 {
     return std::chrono::duration<double>(Picture().RefreshInterval()).count();
+}
+
+double TImage::RefreshIntervalFor(double hertz)
+{
+    constexpr double Slowest = 24, Fastest = 240, Assumed = 60;
+    // Written so that NaN fails too.
+    return 1.0 / (hertz >= Slowest && hertz <= Fastest ? hertz : Assumed);
+}
+
+void TImage::SetPacingClock(TPacingClock clock)
+{
+    Picture().SetClock(std::move(clock));
 }

@@ -131,6 +131,10 @@ PALETTE_CONVERSION_VBMI void ConvertRowAvx512Vbmi(const ColourTable& table, cons
         ConvertBlock(lookup, indices + done, pixels + done, 64);
     if (done < width)
         ConvertBlock(lookup, indices + done, pixels + done, width - done);
+    // Left in use, the upper halves would slow down every baseline instruction after the
+    // conversion (see VectorState.h). Compilers clear them here too; this does not count
+    // on it.
+    _mm256_zeroupper();
 }
 
 // AVX2 without VBMI has no fast 256-entry byte lookup: its gathers measured no faster

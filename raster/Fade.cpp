@@ -107,6 +107,10 @@ __attribute__((target("avx2"))) void FadeAvx2(std::uint8_t* p, std::size_t n)
         auto* q = reinterpret_cast<__m256i*>(p + i);
         _mm256_store_si256(q, FadeLanes(_mm256_load_si256(q), low5, one, zero));
     }
+    // Left in use, the upper halves would slow down every baseline instruction after
+    // the fade (see VectorState.h). Compilers clear them here too; this does not count
+    // on it.
+    _mm256_zeroupper();
     FadeBytes(p, i, n);
 }
 
@@ -137,6 +141,7 @@ __attribute__((target("avx512f,avx512bw"))) void FadeAvx512bw(std::uint8_t* p, s
     for (; i + 64 <= n; i += 64)
         _mm512_store_si512(p + i, FadeLanes(_mm512_load_si512(p + i), low5, one));
     FadeMasked(p + i, n - i, low5, one);
+    _mm256_zeroupper(); // as in FadeAvx2
 }
 
 // The run as the public functions define it, handed to a kernel that works on bytes.

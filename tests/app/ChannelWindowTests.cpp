@@ -5,13 +5,17 @@
 #include "MainWindowFixture.h"
 
 #include "ChannelWindow.h"
+#include "Dialogs.h"
 #include "EyeReport.h"
+#include "SweepWindow.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <iterator>
@@ -205,3 +209,51 @@ TEST_F(ChannelWindowTest, SettingsPushedToTheirExtremesWhileRunningLeaveThePictu
 }
 
 } // namespace
+
+// "Sweep SNR..." measures the present channel in the background while the windows stay in
+// use, plots the slicer's and the detector's rates, and saves the curve; Cancel ends a
+// long sweep at once, keeping nothing half done.
+TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
+{
+    TChannelWindow* window = OpenWithCtrlK();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(Find<QPushButton>(window, "sweep"), Qt::LeftButton);
+    TSweepWindow* sweep = Form1->ChannelSweep();
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->isVisible());
+    const QList<QDoubleSpinBox*> boxes = sweep->findChildren<QDoubleSpinBox*>();
+    ASSERT_EQ(boxes.size(), 3);
+    boxes[0]->setValue(12);
+    boxes[1]->setValue(16);
+    boxes[2]->setValue(2);
+    sweep->findChild<QSpinBox*>()->setValue(20000);
+    sweep->Start(ChannelSettings());
+    int responses = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        ++responses; // the event loop runs while the sweep does
+        return !sweep->Running();
+    }, 20000));
+    EXPECT_GT(responses, 0);
+    ASSERT_EQ(sweep->Points().size(), 3u);
+    EXPECT_EQ(sweep->Points()[1].Settings.SnrDb, 14.0);
+    EXPECT_GT(sweep->Points()[1].Statistics.Errors(), sweep->Points()[1].Viterbi.Errors);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("curve.csv");
+    SetSaveDialogAnswer([&](TSaveDialog& dialog) {
+        dialog.FileName = path.toStdString();
+        return true;
+    });
+    EXPECT_TRUE(sweep->SaveCurve());
+    SetSaveDialogAnswer(nullptr);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).count('\n'), 4) << "a heading and three points";
+
+    sweep->findChild<QSpinBox*>()->setValue(100000000);
+    sweep->Start(ChannelSettings());
+    ASSERT_TRUE(sweep->Running());
+    sweep->Cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sweep->Running(); }, 10000));
+    EXPECT_LT(sweep->Points().size(), 3u);
+}

@@ -284,8 +284,9 @@ TEST_F(PictureMenuTest, CtrlOLoadsAPaletteAndShowsItAtOnce)
     OpenAnswer load(WritePalette("amber.pal", 255, 176, 0));
     Key(Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(load.asked, 1);
-    // The last frame, one step down the new ramp, with its border and markers.
-    EXPECT_EQ(Shown(trace.x(), trace.y()), qRgb(255 * 30 / 31, 176 * 30 / 31, 0) & 0xFFFFFF);
+    // The last frame as it was shown, in the new colours: its newest traces at the top
+    // of the new ramp, its border and markers.
+    EXPECT_EQ(Shown(trace.x(), trace.y()), qRgb(255, 176, 0) & 0xFFFFFF);
     EXPECT_EQ(Shown(0, 200), 0xFF0000u);
     EXPECT_EQ(Shown(125, 320), MarkerGreen);
     for (int i : {0, 1})

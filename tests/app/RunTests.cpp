@@ -5,11 +5,14 @@
 #include "Program.h"
 #include "Raster.h"
 
+#include <QEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -95,10 +98,11 @@ TEST_F(MainWindowTest, TracePixelsFadeDownTheRampAndThenToBlack)
                 traced.push_back({x, r});
     ASSERT_FALSE(traced.empty());
 
-    // The frame has been shown at the top of the ramp and faded once since.
+    // Between frames the bitmap holds the frame as shown, its traces at the top of the
+    // ramp; each frame fades it before drawing its own.
     for (auto [x, r] : traced)
-        ASSERT_EQ(picture->Rows[0][r][x], RampLast - 1);
-    for (int i = 1; i < RampSteps - 1; ++i)
+        ASSERT_EQ(picture->Rows[0][r][x], RampLast);
+    for (int i = 0; i < RampSteps - 1; ++i)
         FadeBmp(picture->Rows[0], PictureHeight, PictureBitmapWidth);
     for (auto [x, r] : traced)
         ASSERT_EQ(picture->Rows[0][r][x], RampFirst) << "after 31 fades";
@@ -279,6 +283,62 @@ TEST_F(MainWindowTest, AfterStopThePictureKeepsTheLastFrameShown)
     EXPECT_EQ(*Form1->xmg->DisplayBitmap(), lastShown);
     EXPECT_EQ(Form1->xmg->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32),
               lastShown.convertToFormat(QImage::Format_RGB32));
+}
+
+// The picture repaints from bitmap 0, which holds the frame shown between frames: every
+// repaint while running shows a frame exactly as it was when it was shown, never one
+// faded since, nor one half drawn.
+TEST_F(MainWindowTest, EveryRepaintWhileRunningShowsAFrameAsItWasShown)
+{
+    TXImage3* picture = Form1->xmg;
+    const std::size_t bytes = std::size_t{PictureBitmapWidth} * PictureHeight;
+    // The indices of the frame last shown, and of the one shown when the picture last
+    // repainted.
+    std::vector<std::uint8_t> shown(bytes), atRepaint;
+    OnEachFrame([&](int) { std::copy_n(picture->Rows[0][0], bytes, shown.begin()); });
+    struct RepaintWatch : QObject {
+        std::function<void()> onRepaint;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                onRepaint();
+            return false;
+        }
+    } watch;
+    watch.onRepaint = [&] { atRepaint = shown; };
+    picture->Widget()->installEventFilter(&watch);
+
+    const auto windowShows = [] {
+        QWidget* window = Form1->Widget();
+        return window->screen()
+            ->grabWindow(window->winId(), PictureLeft, PictureTop, PictureWidth, PictureHeight)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto asShown = [picture](const std::vector<std::uint8_t>& indices) {
+        QImage image(PictureWidth, PictureHeight, QImage::Format_RGB32);
+        for (int r = 0; r < PictureHeight; ++r)
+            for (int x = 0; x < PictureWidth; ++x) {
+                const std::uint8_t* entry = &picture->Palette[4 * indices[std::size_t{PictureBitmapWidth} * r + x]];
+                image.setPixel(x, PictureTopRow - r, qRgb(entry[0], entry[1], entry[2]));
+            }
+        return image;
+    };
+    int checked = 0;
+    int frames = 0;
+    Form1->OnFrameDrawn = [&](TObject*) {
+        ++frames;
+        if (!atRepaint.empty()) {
+            EXPECT_EQ(windowShows(), asShown(atRepaint)) << "repaint before frame " << frames;
+            atRepaint.clear();
+            ++checked;
+        }
+        if (checked == 3 || frames == 200000)
+            StopFlag = true;
+    };
+    Press(Form1->Button1);
+    picture->Widget()->removeEventFilter(&watch);
+    EXPECT_EQ(checked, 3) << "repaints in " << frames << " frames";
 }
 
 // Holding Alt+R down sends Run after Run into the running loop. However many arrive, each

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -501,4 +504,47 @@ TEST(SnapshotStreamTest, TheSameOptionsAndSeedGiveTheSameStreamAndItsFigures)
     EXPECT_TRUE(lines[6].startsWith("0.0,")) << lines[6].toStdString();
     EXPECT_TRUE(lines[11].startsWith("0.5,")) << lines[11].toStdString();
     EXPECT_TRUE(lines[6].contains(",3000,")) << lines[6].toStdString();
+}
+
+// A sweep writes its curve as a table, to standard output or --out, in CSV or JSON, one
+// row a point, the same whatever the number of jobs; it takes no FRAMES or picture.
+TEST(SnapshotSweepTest, WritesTheCurveAsCsvOrJson)
+{
+    const QStringList sweep = {"--sweep", "snr=12:16:2", "--bits", "20000"};
+    const SnapshotRun csv = Snapshot(QStringList(sweep) << "--jobs" << "1");
+    ASSERT_EQ(csv.exitCode, 0) << csv.errors.toStdString();
+    const QStringList rows = csv.output.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 4);
+    const QStringList heading = rows[0].split(',');
+    for (const char* column : {"snr_db", "bit_instants", "slicer_errors", "slicer_rate", "slicer_rate_low",
+                               "slicer_rate_high", "viterbi_errors", "viterbi_rate", "q_+1.5", "height_3sigma_-1.5",
+                               "eye_width_1e-3_ui", "predicted_slicer_rate"})
+        EXPECT_TRUE(heading.contains(column)) << column;
+    const int snr = static_cast<int>(heading.indexOf("snr_db"));
+    EXPECT_EQ(rows[1].split(',')[snr], "12");
+    EXPECT_EQ(rows[3].split(',')[snr], "16");
+    EXPECT_EQ(Snapshot(QStringList(sweep) << "--jobs" << "2").output, csv.output);
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath("curve.json");
+    const SnapshotRun json = Snapshot(QStringList(sweep) << "--format" << "json" << "--out" << out);
+    ASSERT_EQ(json.exitCode, 0) << json.errors.toStdString();
+    EXPECT_TRUE(json.output.isEmpty());
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    ASSERT_TRUE(document.isArray());
+    ASSERT_EQ(document.array().size(), 3);
+    const QJsonObject first = document.array()[0].toObject();
+    EXPECT_EQ(first["snr_db"].toDouble(), 12);
+    EXPECT_EQ(first["bit_instants"].toDouble(), 20000);
+    EXPECT_GT(first["slicer_rate"].toDouble(), first["viterbi_rate"].toDouble());
+
+    for (const QStringList& wrong : {QStringList{"--sweep", "snr=5:30:1"}, QStringList{"--bits", "10"},
+                                     QStringList(sweep) << "1" << "eye.png",
+                                     QStringList(sweep) << "--format" << "xml"}) {
+        const SnapshotRun run = Snapshot(wrong);
+        EXPECT_EQ(run.exitCode, 2) << wrong.join(' ').toStdString();
+        EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+    }
 }

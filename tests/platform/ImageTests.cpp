@@ -21,10 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -321,6 +324,80 @@ TEST_F(PictureOnWindow, FramesFasterThanTheScreenReachItAtMostOncePerRefresh)
     // The last frame drawn reaches the window with the next refresh, and nothing after it.
     TestBitmap& last = *frames[static_cast<std::size_t>((drawn - 1) % 4)];
     ASSERT_TRUE(QTest::qWaitFor([&] { return WindowShows() == last.DrawnOver(Blank(), {0, 0}); }));
+}
+
+// A bitmap drawn on the picture is converted when the picture repaints, not when it is
+// drawn; one that is resized or destroyed before then is shown as it was drawn all the
+// same.
+struct BitmapFate {
+    const char* name;
+    std::function<void(std::unique_ptr<TestBitmap>&)> befall;
+};
+
+class PictureOfAChangedBitmap : public PictureOnWindow, public ::testing::WithParamInterface<BitmapFate> {};
+
+TEST_P(PictureOfAChangedBitmap, ShowsTheFrameAsDrawn)
+{
+    auto frame = std::make_unique<TestBitmap>(56, 20, 50);
+    const QImage expected = frame->DrawnOver(Blank(), {0, 0});
+    picture_->Canvas()->Draw(0, 0, frame->Bitmap());
+    GetParam().befall(frame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowShows() == expected; }));
+    EXPECT_EQ(*picture_->DisplayBitmap(), expected);
+
+    // Covered and uncovered, it repaints the same.
+    picture_->Widget()->update();
+    Settle();
+    EXPECT_EQ(WindowShows(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fates, PictureOfAChangedBitmap,
+    ::testing::Values(BitmapFate{"Resized", [](std::unique_ptr<TestBitmap>& frame) {
+                                     frame->Bitmap()->SetSize(64, 30);
+                                 }},
+                      BitmapFate{"Destroyed", [](std::unique_ptr<TestBitmap>& frame) { frame.reset(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A clock that goes back (only a fake one can) holds the next frame back by no more than
+// a refresh, however far it goes: past 24 days, a count of milliseconds in an int would
+// wrap.
+class PictureOnAClockThatGoesBack : public PictureOnWindow, public ::testing::WithParamInterface<std::chrono::hours> {
+};
+
+TEST_P(PictureOnAClockThatGoesBack, StillShowsTheNextFrame)
+{
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(24 * 365));
+    picture_->SetPacingClock([&now] { return now; });
+    TestBitmap first(48, 20, 60);
+    DrawAndWait([&] { picture_->Canvas()->Draw(0, 0, first.Bitmap()); });
+
+    now -= GetParam();
+    TestBitmap next(48, 20, 61);
+    picture_->Canvas()->Draw(0, 0, next.Bitmap());
+    const QImage expected = next.DrawnOver(Blank(), {0, 0});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowShows() == expected; }, 2000));
+    picture_->SetPacingClock(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jumps, PictureOnAClockThatGoesBack,
+                         ::testing::Values(std::chrono::hours(1), std::chrono::hours(24 * 30)),
+                         [](const auto& info) { return std::to_string(info.param.count()) + "Hours"; });
+
+// Only what a screen can plausibly refresh at is believed.
+TEST(PictureRefresh, IsTheScreensRateFrom24To240HzAnd60HzOtherwise)
+{
+    const struct {
+        double said;
+        double believed;
+    } cases[] = {
+        {0, 60},        {-60, 60},  {1, 60},      {23.9, 60},    {24, 24},
+        {59.94, 59.94}, {60, 60},   {144, 144},   {240, 240},    {240.5, 60},
+        {1000, 60},     {1e300, 60}, {std::numeric_limits<double>::infinity(), 60},
+        {std::numeric_limits<double>::quiet_NaN(), 60},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(TImage::RefreshIntervalFor(c.said), 1 / c.believed) << c.said << " Hz";
 }
 
 } // namespace

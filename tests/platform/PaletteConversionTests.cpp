@@ -2,6 +2,7 @@
 // writes exactly the pixels it is asked for.
 
 #include "PaletteConversion.h"
+#include "VectorState.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,19 @@ TEST_P(ConversionPathTest, NothingToConvertWritesNothing)
     std::uint32_t pixel = Untouched;
     ConvertRow(GetParam(), table, &index, &pixel, 0);
     EXPECT_EQ(pixel, Untouched);
+}
+
+// A path that left the upper halves of the vector registers in use would slow down every
+// baseline instruction after it (VectorState.h).
+TEST_P(ConversionPathTest, LeavesTheUpperVectorHalvesClear)
+{
+    if (!UpperVectorStateInUse())
+        GTEST_SKIP() << "this processor cannot say whether they are in use";
+    const ColourTable table;
+    const std::vector<std::uint8_t> indices(500, 7);
+    std::vector<std::uint32_t> pixels(500);
+    ConvertRow(GetParam(), table, indices.data(), pixels.data(), 500);
+    EXPECT_EQ(UpperVectorStateInUse(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Supported, ConversionPathTest, ::testing::ValuesIn(SupportedConversionPaths()),

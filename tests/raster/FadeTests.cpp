@@ -2,6 +2,7 @@
 #include "PixelCanvas.h"
 #include "Raster.h"
 #include "RasterReference.h"
+#include "VectorState.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,20 @@ TEST(FadeDispatch, RunsTheKernelAskedForAndRefusesOneThisCpuLacks)
     EXPECT_EQ(byte, 127);
 
     EXPECT_TRUE(UseFadeKernel(fastest));
+}
+
+// A kernel that left the upper halves of the vector registers in use would slow down
+// every baseline instruction after it (VectorState.h).
+TEST(FadeDispatch, EveryKernelLeavesTheUpperVectorHalvesClear)
+{
+    if (!UpperVectorStateInUse())
+        GTEST_SKIP() << "this processor cannot say whether they are in use";
+    std::vector<std::uint8_t> bytes(4096, 127);
+    PixelRow row[1] = {bytes.data()};
+    for (const FadeKernel kernel : SupportedFadeKernels()) {
+        FadeBmpWith(kernel, row, 1, static_cast<std::uint32_t>(bytes.size()));
+        EXPECT_EQ(UpperVectorStateInUse(), false) << FadeKernelName(kernel);
+    }
 }
 
 } // namespace

@@ -1,0 +1,112 @@
+#include "SweepCommand.h"
+
+#include "SafeFile.h"
+
+#include <charconv>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+std::optional<std::int64_t> CountOf(const std::string& text)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
+        return std::nullopt;
+    return value;
+}
+
+// "1.2e6 bits/s"-like numbers for the progress line.
+std::string Short(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> ReadSweepOption(std::string_view option, const std::string& value, TSweepCommand& command)
+{
+    if (option == "--bits") {
+        const std::optional<std::int64_t> bits = CountOf(value);
+        if (!bits)
+            return "--bits must be a whole number from 1 up, not \"" + value + "\"";
+        command.Limits.Bits = *bits;
+    } else if (option == "--errors") {
+        const std::optional<std::int64_t> errors = CountOf(value);
+        if (!errors)
+            return "--errors must be a whole number from 1 up, not \"" + value + "\"";
+        command.Limits.Errors = *errors;
+    } else if (option == "--format") {
+        if (value != "csv" && value != "json")
+            return "--format must be csv or json, not \"" + value + "\"";
+        command.Json = value == "json";
+    } else if (option == "--jobs") {
+        const std::optional<std::int64_t> jobs = CountOf(value);
+        if (!jobs || *jobs > 1024)
+            return "--jobs must be a whole number from 1 to 1024, not \"" + value + "\"";
+        command.Jobs = static_cast<int>(*jobs);
+    } else if (option == "--out") {
+        if (value.empty())
+            return std::string("--out needs a file name");
+        command.Out = value;
+    }
+    return std::nullopt;
+}
+
+int RunSweepCommand(const TSweepCommand& command, const char* programName)
+{
+    std::string why;
+    if (!command.Out.empty() && !CanSaveFile(command.Out, why)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, command.Out.c_str(), why.c_str());
+        return 2;
+    }
+    const int jobs = command.Jobs > 0 ? command.Jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t points = SweepValues(command.Range).size();
+    const double plannedBits = static_cast<double>(points) * static_cast<double>(command.Limits.Bits);
+
+    std::atomic<bool> cancel = false;
+    std::atomic<std::int64_t> bitsDone = 0;
+    std::atomic<std::size_t> pointsDone = 0;
+    std::vector<TSweepPoint> results;
+    std::thread sweep([&] {
+        results = RunSweep(command.Base, command.Range, command.Limits, command.Seed, jobs, cancel, bitsDone,
+                           [&](std::size_t) { ++pointsDone; });
+    });
+    // A line on a terminal, kept up to date, for runs that take longer than a second.
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const auto start = std::chrono::steady_clock::now();
+    bool shown = false;
+    while (pointsDone < points) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!terminal || seconds < 1)
+            continue;
+        const double rate = static_cast<double>(bitsDone) / seconds;
+        const double left = rate > 0 ? (plannedBits - static_cast<double>(bitsDone)) / rate : 0;
+        std::fprintf(stderr, "\r%zu of %zu points, %s bits/s, %s s left   ", pointsDone.load(), points,
+                     Short(rate).c_str(), Short(std::max(0.0, left)).c_str());
+        std::fflush(stderr);
+        shown = true;
+    }
+    sweep.join();
+    if (shown)
+        std::fprintf(stderr, "\n");
+
+    const std::string table = command.Json ? SweepJson(results) : SweepCsv(results);
+    if (command.Out.empty()) {
+        std::fwrite(table.data(), 1, table.size(), stdout);
+        return 0;
+    }
+    if (!SaveBytesToFile(command.Out, table, why)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, command.Out.c_str(), why.c_str());
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,264 @@
+#include "Sweep.h"
+
+#include "Channel.h"
+#include "ErrorRate.h"
+#include "NumberText.h"
+#include "Stream.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+struct TAxisRow {
+    TSweepAxis Axis;
+    const char* Name;
+    double Lowest, Highest;
+    bool ZeroIsOff;
+};
+
+const TAxisRow AxisRows[] = {
+    {TSweepAxis::Snr, "snr", MinSnrDb, MaxSnrDb, false},
+    {TSweepAxis::Density, "density", MinDensity, MaxDensity, false},
+    {TSweepAxis::Jitter, "jitter", MinJitterPercent, MaxJitterPercent, true},
+};
+
+std::optional<double> NumberOf(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// A value on the range's grid, rounded to the grid's own decimals so that 0.1 steps give
+// 1.3, not 1.2999999999999998.
+double GridValue(double from, double step, int i)
+{
+    return std::round((from + step * i) * 1e9) / 1e9;
+}
+
+// Every point's seed from the sweep's and the point itself, the swept setting at its value:
+// a point gives the same row in any range, so that a sweep split over machines or array
+// jobs joins into the table one run would have written.
+std::uint64_t PointSeed(std::uint64_t seed, TSweepAxis axis, double value)
+{
+    const auto place = static_cast<std::uint64_t>(std::llround(value * 1e6)) * 4 + static_cast<std::uint64_t>(axis);
+    TNoiseGen mixer(seed ^ (0x9e3779b97f4a7c15u * (place + 1)));
+    return mixer.Next();
+}
+
+// How often a point looks whether it has been cancelled, and adds to the progress.
+constexpr std::int64_t CheckEvery = 4096;
+
+} // namespace
+
+double GaussianTail(double x)
+{
+    return 0.5 * std::erfc(x / std::sqrt(2.0));
+}
+
+std::optional<TSweepRange> ParseSweep(std::string_view text, std::string& why)
+{
+    const std::size_t equals = text.find('=');
+    const TAxisRow* row = nullptr;
+    for (const TAxisRow& candidate : AxisRows)
+        if (text.substr(0, equals) == candidate.Name)
+            row = &candidate;
+    if (equals == std::string_view::npos || !row) {
+        why = "--sweep must be snr=FROM:TO:STEP, density=FROM:TO:STEP or jitter=FROM:TO:STEP";
+        return std::nullopt;
+    }
+    std::vector<std::optional<double>> numbers;
+    std::string_view rest = text.substr(equals + 1);
+    for (std::size_t colon; (colon = rest.find(':')) != std::string_view::npos; rest = rest.substr(colon + 1))
+        numbers.push_back(NumberOf(rest.substr(0, colon)));
+    numbers.push_back(NumberOf(rest));
+    if (numbers.size() != 3 || !numbers[0] || !numbers[1] || !numbers[2] || !(*numbers[2] > 0) ||
+        *numbers[1] < *numbers[0]) {
+        why = "--sweep " + std::string(row->Name) + "=FROM:TO:STEP needs three numbers, STEP above 0 and TO not below FROM";
+        return std::nullopt;
+    }
+    TSweepRange range{row->Axis, *numbers[0], *numbers[1], *numbers[2]};
+    for (const double value : SweepValues(range))
+        if (!((row->ZeroIsOff && value == 0) || (value >= row->Lowest && value <= row->Highest))) {
+            why = "--sweep " + std::string(row->Name) + " reaches " + ShortestText(value) + ", outside " +
+                  ShortestText(row->Lowest) + " to " + ShortestText(row->Highest);
+            return std::nullopt;
+        }
+    if (range.Axis == TSweepAxis::Density)
+        for (const double value : SweepValues(range))
+            if (std::abs(value * 10 - std::round(value * 10)) > 1e-6) {
+                why = "--sweep density goes in steps of 0.1, not to " + ShortestText(value);
+                return std::nullopt;
+            }
+    return range;
+}
+
+std::vector<double> SweepValues(const TSweepRange& range)
+{
+    std::vector<double> values;
+    const int count = static_cast<int>(std::floor((range.To - range.From) / range.Step + 1e-9)) + 1;
+    for (int i = 0; i < count; ++i)
+        values.push_back(GridValue(range.From, range.Step, i));
+    return values;
+}
+
+TChannelSettings SettingsAt(TChannelSettings base, TSweepAxis axis, double value)
+{
+    switch (axis) {
+    case TSweepAxis::Snr:
+        base.SnrDb = value;
+        break;
+    case TSweepAxis::Density:
+        base.Channel = TChannelKind::Lorentzian;
+        base.Density = value;
+        break;
+    case TSweepAxis::Jitter:
+        base.JitterPercent = value;
+        break;
+    }
+    base.Source = TSourceKind::Stream;
+    return base;
+}
+
+TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& limits, std::uint64_t seed,
+                         const std::atomic<bool>& cancel, std::atomic<std::int64_t>& bitsDone)
+{
+    const TChannel channel(settings);
+    TSweepPoint point{settings, {}, {}, 0};
+    const double sigma = channel.DetectorNoiseSigma();
+    point.PredictedSlicerRate = sigma > 0 ? 1.875 * GaussianTail(0.5 / sigma) : 0.0;
+
+    TStream stream(channel, seed, 1024);
+    TStreamDecisions decisions;
+    decisions.Start(stream.NextWindowIndex());
+    std::int64_t sinceCheck = 0;
+    for (std::int64_t n = 0; n < limits.Bits; ++n) {
+        const std::int64_t instant = stream.NextWindowIndex();
+        const float* window = stream.NextWindow();
+        point.Statistics.Add(stream.LevelAt(instant), window + SamplesPerBit / 2 - PhaseReach);
+        decisions.Add(stream, window[SamplesPerBit / 2]);
+        if (limits.Errors && point.Statistics.Errors() >= *limits.Errors)
+            break;
+        if (++sinceCheck == CheckEvery) {
+            bitsDone += sinceCheck;
+            sinceCheck = 0;
+            if (cancel)
+                break;
+        }
+    }
+    bitsDone += sinceCheck;
+    point.Viterbi = decisions.Count();
+    return point;
+}
+
+std::vector<TSweepPoint> RunSweep(const TChannelSettings& base, const TSweepRange& range, const TSweepLimits& limits,
+                                  std::uint64_t seed, int jobs, const std::atomic<bool>& cancel,
+                                  std::atomic<std::int64_t>& bitsDone,
+                                  const std::function<void(std::size_t point)>& pointDone)
+{
+    const std::vector<double> values = SweepValues(range);
+    std::vector<TSweepPoint> points(values.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < values.size() && !cancel;) {
+            points[i] = MeasurePoint(SettingsAt(base, range.Axis, values[i]), limits,
+                                     PointSeed(seed, range.Axis, values[i]), cancel, bitsDone);
+            if (pointDone)
+                pointDone(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    const int count = std::clamp(jobs, 1, static_cast<int>(std::max<std::size_t>(values.size(), 1)));
+    for (int t = 1; t < count; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return points;
+}
+
+namespace {
+
+// A point's columns, in order: name and text.
+std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& point)
+{
+    const TChannelSettings& s = point.Settings;
+    std::vector<std::pair<std::string, std::string>> columns;
+    columns.emplace_back("channel", ChannelKindRow(s.Channel).CommandName);
+    columns.emplace_back("density", ChannelKindRow(s.Channel).UsesDensity ? ShortestText(s.Density) : "");
+    columns.emplace_back("snr_db", s.SnrDb ? ShortestText(*s.SnrDb) : "");
+    columns.emplace_back("jitter_percent", ShortestText(s.JitterPercent));
+    const auto instants = static_cast<std::uint64_t>(point.Statistics.Instants());
+    const auto rate = [](std::uint64_t errors, std::uint64_t trials, const char* prefix,
+                         std::vector<std::pair<std::string, std::string>>& into) {
+        into.emplace_back(std::string(prefix) + "_errors", std::to_string(errors));
+        if (trials == 0) {
+            for (const char* part : {"_rate", "_rate_low", "_rate_high"})
+                into.emplace_back(std::string(prefix) + part, "");
+            return;
+        }
+        const TErrorRateInterval interval = ErrorRateInterval(errors, trials);
+        into.emplace_back(std::string(prefix) + "_rate", ShortestText(static_cast<double>(errors) / trials));
+        into.emplace_back(std::string(prefix) + "_rate_low", ShortestText(interval.Lower));
+        into.emplace_back(std::string(prefix) + "_rate_high", ShortestText(interval.Upper));
+    };
+    columns.emplace_back("bit_instants", std::to_string(instants));
+    rate(static_cast<std::uint64_t>(point.Statistics.Errors()), instants, "slicer", columns);
+    columns.emplace_back("viterbi_bits", std::to_string(point.Viterbi.Bits));
+    rate(static_cast<std::uint64_t>(point.Viterbi.Errors), static_cast<std::uint64_t>(point.Viterbi.Bits), "viterbi",
+         columns);
+    static const char* const Eyes[] = {"+1.5", "+0.5", "-0.5", "-1.5"};
+    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye) {
+        const std::optional<TEyeOpening> opening = point.Statistics.Eye(eye);
+        columns.emplace_back(std::string("q_") + Eyes[eye],
+                             opening && std::isfinite(opening->Q) ? FixedText(opening->Q, 3) : "");
+        columns.emplace_back(std::string("height_3sigma_") + Eyes[eye], opening ? FixedText(opening->Height3Sigma, 4) : "");
+    }
+    const std::optional<double> width = point.Statistics.EyeWidthAt(1e-3);
+    columns.emplace_back("eye_width_1e-3_ui", width ? FixedText(*width, 3) : "");
+    columns.emplace_back("predicted_slicer_rate", ShortestText(point.PredictedSlicerRate));
+    return columns;
+}
+
+} // namespace
+
+std::string SweepCsv(const std::vector<TSweepPoint>& points)
+{
+    std::string csv;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto columns = Columns(points[i]);
+        if (i == 0) {
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                csv += (c ? "," : "") + columns[c].first;
+            csv += '\n';
+        }
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            csv += (c ? "," : "") + columns[c].second;
+        csv += '\n';
+    }
+    return csv;
+}
+
+std::string SweepJson(const std::vector<TSweepPoint>& points)
+{
+    std::string json = "[";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        json += i ? ",\n {" : "\n {";
+        const auto columns = Columns(points[i]);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const auto& [name, text] = columns[c];
+            // Numbers as numbers, the channel's name as a string, an empty column as null.
+            const bool number = !text.empty() && name != "channel";
+            json += (c ? ", \"" : "\"") + name + "\": " +
+                    (text.empty() ? std::string("null") : number ? text : "\"" + text + "\"");
+        }
+        json += "}";
+    }
+    json += points.empty() ? "]\n" : "\n]\n";
+    return json;
+}

@@ -1,0 +1,86 @@
+#include "Sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+TEST(SweepTest, RangesAreReadAndSettingsTheChannelTakes)
+{
+    std::string why;
+    const std::optional<TSweepRange> snr = ParseSweep("snr=10:30:1", why);
+    ASSERT_TRUE(snr) << why;
+    EXPECT_EQ(SweepValues(*snr).size(), 21u);
+    const std::optional<TSweepRange> density = ParseSweep("density=1.0:3.5:0.1", why);
+    ASSERT_TRUE(density) << why;
+    const std::vector<double> densities = SweepValues(*density);
+    ASSERT_EQ(densities.size(), 26u);
+    EXPECT_EQ(densities[3], 1.3) << "on the grid, not 1.2999...";
+    EXPECT_EQ(densities.back(), 3.5);
+    const std::optional<TSweepRange> jitter = ParseSweep("jitter=0:20:1", why);
+    ASSERT_TRUE(jitter) << why;
+    EXPECT_EQ(SettingsAt({}, TSweepAxis::Jitter, 0).JitterPercent, 0) << "0 is no jitter";
+    EXPECT_EQ(SettingsAt({}, TSweepAxis::Density, 2.5).Channel, TChannelKind::Lorentzian);
+
+    for (const char* wrong : {"snr=5:30:1", "snr=10:30:0", "snr=30:10:1", "snr=10:30", "noise=10:30:1",
+                              "density=1.05:2:0.1", "jitter=0.5:2:0.5", "snr=10:x:1"}) {
+        why.clear();
+        EXPECT_FALSE(ParseSweep(wrong, why)) << wrong;
+        EXPECT_FALSE(why.empty()) << wrong;
+    }
+}
+
+// Every point has its own seed from the sweep's and its place: the curve is the same on
+// one thread or several, and another seed gives another one.
+TEST(SweepTest, TheCurveIsTheSameWhateverTheNumberOfJobs)
+{
+    std::string why;
+    const TSweepRange range = *ParseSweep("snr=12:18:2", why);
+    const TSweepLimits limits{20000, std::nullopt};
+    std::atomic<bool> cancel = false;
+    std::atomic<std::int64_t> bits = 0;
+    const std::string one = SweepCsv(RunSweep({}, range, limits, 5, 1, cancel, bits));
+    EXPECT_EQ(bits, 4 * 20000);
+    EXPECT_EQ(SweepCsv(RunSweep({}, range, limits, 5, 3, cancel, bits)), one);
+    EXPECT_NE(SweepCsv(RunSweep({}, range, limits, 6, 2, cancel, bits)), one);
+}
+
+// A point stops at the slicer's errors asked for, or at its bits if they come first; the
+// Gaussian prediction follows the channel's deviation at the detector.
+TEST(SweepTest, APointStopsAtItsErrorsAndPredictsTheGaussianRate)
+{
+    std::atomic<bool> cancel = false;
+    std::atomic<std::int64_t> bits = 0;
+    const TChannelSettings noisy = SettingsAt({}, TSweepAxis::Snr, 14);
+    const TSweepPoint early = MeasurePoint(noisy, {100000, 500}, 1, cancel, bits);
+    EXPECT_EQ(early.Statistics.Errors(), 500);
+    EXPECT_LT(early.Statistics.Instants(), 100000);
+    const TSweepPoint capped = MeasurePoint(SettingsAt({}, TSweepAxis::Snr, 30), {5000, 500}, 1, cancel, bits);
+    EXPECT_EQ(capped.Statistics.Instants(), 5000);
+    const double sigma = 2 * std::pow(10.0, -14.0 / 20);
+    EXPECT_DOUBLE_EQ(early.PredictedSlicerRate, 1.875 * 0.5 * std::erfc(0.5 / sigma / std::sqrt(2.0)));
+    EXPECT_EQ(MeasurePoint({}, {10, std::nullopt}, 1, cancel, bits).PredictedSlicerRate, 0) << "no noise";
+}
+
+} // namespace
+
+namespace {
+
+// A point is the same row in any range, so that a sweep split over machines joins into the
+// table of one run.
+TEST(SweepTest, APointIsTheSameInWhateverRangeItIsMeasured)
+{
+    std::string why;
+    const TSweepLimits limits{5000, std::nullopt};
+    std::atomic<bool> cancel = false;
+    std::atomic<std::int64_t> bits = 0;
+    const auto whole = RunSweep({}, *ParseSweep("snr=12:16:2", why), limits, 5, 2, cancel, bits);
+    const auto alone = RunSweep({}, *ParseSweep("snr=14:14:1", why), limits, 5, 1, cancel, bits);
+    ASSERT_EQ(whole.size(), 3u);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(SweepCsv({whole[1]}), SweepCsv(alone));
+}
+
+} // namespace
