@@ -31,9 +31,10 @@ QLineSeries* Level(QChart* chart, double rate, const QString& name)
 
 } // namespace
 
-TBathtubPlot::TBathtubPlot() : rates_(new QLineSeries), rateAxis_(new QLogValueAxis)
+// Made with its chart: a chart set later would leave the view's first one behind.
+TBathtubPlot::TBathtubPlot() : QChartView(new QChart), rates_(new QLineSeries), rateAxis_(new QLogValueAxis)
 {
-    auto* chart = new QChart;
+    QChart* chart = this->chart();
     chart->setTitle("Bathtub");
     rates_->setName("slicer error rate");
     rates_->setPointsVisible(true);
@@ -56,7 +57,6 @@ TBathtubPlot::TBathtubPlot() : rates_(new QLineSeries), rateAxis_(new QLogValueA
         series->attachAxis(rateAxis_);
     }
     chart->legend()->hide();
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setMinimumSize(360, 220);
     setToolTip("The five-level slicer's error rate if it sampled off the bit instant, at each of the waveform's "

@@ -11,9 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
-THistogramPlot::THistogramPlot() : counts_(new QLineSeries), countAxis_(new QLogValueAxis)
+// Made with its chart: a chart set later would leave the view's first one behind.
+THistogramPlot::THistogramPlot() : QChartView(new QChart), counts_(new QLineSeries), countAxis_(new QLogValueAxis)
 {
-    auto* chart = new QChart;
+    QChart* chart = this->chart();
     chart->setTitle("Samples at the bit instants");
     counts_->setName("samples");
     chart->addSeries(counts_);
@@ -44,7 +45,6 @@ THistogramPlot::THistogramPlot() : counts_(new QLineSeries), countAxis_(new QLog
         marks_.push_back(line);
     }
     chart->legend()->hide();
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setMinimumSize(360, 220);
     setToolTip("How many samples at the bit instants fell in each 0.02 of value: the five ideal levels are the "
