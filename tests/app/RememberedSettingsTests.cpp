@@ -248,6 +248,8 @@ TEST_F(RememberingTest, WrongStoredValuesTakeTheDefaultAndTheWindowStarts)
     lorentzian.Channel = TChannelKind::Lorentzian;
     TChannelSettings noisy;
     noisy.SnrDb = 12.5;
+    static constexpr char GarbageBytes[] = "\x00\xff\xfe[[[=\n\x01\x02]]\n=\n";
+    const QByteArray garbage(GarbageBytes, sizeof GarbageBytes - 1);
     struct Case {
         QByteArray file;
         TChannelSettings channel;
@@ -270,7 +272,7 @@ TEST_F(RememberingTest, WrongStoredValuesTakeTheDefaultAndTheWindowStarts)
         {"[Pictures]\nFolder=/no/such/folder\n[Windows]\nMainLeft=abc\nMainTop=10\nChannelLeft=100000\nChannelTop=5\n", {},
          TDisplay::Phosphor, 1.0, true},
         {"[Windows]\nMainLeft=100000\nMainTop=100000\n", {}, TDisplay::Phosphor, 1.0, true},
-        {QByteArray("\x00\xff\xfe[[[=\n\x01\x02]]\n=\n", 18), {}, TDisplay::Phosphor, 1.0, true},
+        {garbage, {}, TDisplay::Phosphor, 1.0, true},
     };
     const QRect screen = Form1->Widget()->screen()->availableGeometry();
     for (const Case& c : cases) {
