@@ -6,6 +6,8 @@
 #include "SweepWindow.h"
 #include "TraceSource.h"
 
+#include <utility>
+
 namespace {
 
 // Often enough to follow a stream, seldom enough to cost the run loop nothing.
@@ -42,7 +44,7 @@ void TChannelController::ShowWindow()
         refresh_.start();
     }
     window_->ShowSettings(ChannelSettings());
-    window_->Open();
+    window_->Open(std::exchange(firstPlace_, std::nullopt));
     ShowFigures();
 }
 

@@ -6,10 +6,12 @@
 
 #include "ChannelSettings.h"
 
+#include <QPoint>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -26,8 +28,10 @@ public:
     TChannelController(QWidget* mainWindow, TComponent* owner, TTraceSource* traces, std::function<void()> newWaveform);
     ~TChannelController();
 
-    // Opens the Channel window with the present settings and figures, or raises it.
+    // Opens the Channel window with the present settings and figures, or raises it. The
+    // first time, it opens at the place given to OpenFirstAt when that is on a screen.
     void ShowWindow();
+    void OpenFirstAt(std::optional<QPoint> place) { firstPlace_ = place; }
     TChannelWindow* Window() const { return window_.get(); }
     // Opens the SNR sweep of the present channel, or raises it.
     void ShowSweep();
@@ -50,4 +54,5 @@ private:
     // After the Channel window, so that it goes first: it may be that window's child.
     std::unique_ptr<TSweepWindow> sweep_;
     QTimer refresh_;
+    std::optional<QPoint> firstPlace_;
 };

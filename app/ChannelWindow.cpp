@@ -5,6 +5,7 @@
 #include "EyeReport.h"
 #include "HistogramPlot.h"
 #include "NumberText.h"
+#include "WindowPlace.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,9 +24,27 @@
 
 namespace {
 
-// The spin boxes show "Off" one step below their lowest setting.
-constexpr int SnrOff = static_cast<int>(MinSnrDb) - 1;
-constexpr int JitterOff = 0;
+// The spin boxes show "Off" one step below their lowest setting; a value typed between
+// the two is off as well.
+constexpr double SnrOff = MinSnrDb - 1;
+constexpr double JitterOff = 0;
+// The pixels left free between the two windows.
+constexpr int WindowGap = 7;
+
+// One decimal, as every channel setting moves in tenths; the arrows step by 1.
+void ShowInTenths(QDoubleSpinBox* box, double off, double high, const char* suffix)
+{
+    box->setDecimals(1);
+    box->setRange(off, high);
+    box->setSingleStep(1);
+    box->setSpecialValueText("Off");
+    box->setSuffix(suffix);
+}
+
+double Tenths(double value)
+{
+    return std::round(value * 10) / 10;
+}
 
 QFrame* Rule()
 {
@@ -52,9 +70,10 @@ const std::pair<const char*, const char*> EyeColumns[] = {
 
 TChannelWindow::TChannelWindow(QWidget* mainWindow)
     : QDialog(mainWindow), mainWindow_(mainWindow), channel_(new QComboBox), density_(new QDoubleSpinBox),
-      snr_(new QSpinBox), jitter_(new QSpinBox), source_(new QComboBox), ideal_(new QPushButton("&Ideal Channel")),
-      reset_(new QPushButton("&Reset Figures")), sweep_(new QPushButton("S&weep SNR...")), snrReference_(Value()), noiseGain_(Value()),
-      detectorSigma_(Value()), bathtub_(new TBathtubPlot), histogram_(new THistogramPlot)
+      snr_(new QDoubleSpinBox), jitter_(new QDoubleSpinBox), source_(new QComboBox),
+      ideal_(new QPushButton("&Ideal Channel")), reset_(new QPushButton("&Reset Figures")),
+      sweep_(new QPushButton("S&weep SNR...")), snrReference_(Value()), noiseGain_(Value()), detectorSigma_(Value()),
+      bathtub_(new TBathtubPlot), histogram_(new THistogramPlot)
 {
     setWindowTitle("Channel");
     setModal(false);
@@ -67,13 +86,9 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     density_->setSingleStep(0.1);
     density_->setDecimals(1);
     snr_->setObjectName("snr");
-    snr_->setRange(SnrOff, static_cast<int>(MaxSnrDb));
-    snr_->setSpecialValueText("Off");
-    snr_->setSuffix(" dB");
+    ShowInTenths(snr_, SnrOff, MaxSnrDb, " dB");
     jitter_->setObjectName("jitter");
-    jitter_->setRange(JitterOff, static_cast<int>(MaxJitterPercent));
-    jitter_->setSpecialValueText("Off");
-    jitter_->setSuffix(" %");
+    ShowInTenths(jitter_, JitterOff, MaxJitterPercent, " %");
     source_->setObjectName("source");
     source_->addItem("Run: one waveform, random windows");
     source_->addItem("Stream: fresh bits, noise and jitter");
@@ -149,8 +164,12 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
 
     connect(channel_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     connect(density_, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
-    connect(snr_, &QSpinBox::valueChanged, this, [this] { Changed(); });
-    connect(jitter_, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    connect(snr_, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
+    connect(jitter_, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
+    // A value typed between Off and the lowest setting is taken as off, and shown so once
+    // the typing is done.
+    for (QDoubleSpinBox* box : {snr_, jitter_})
+        connect(box, &QDoubleSpinBox::editingFinished, this, [this] { ShowSettings(Settings()); });
     connect(source_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     connect(ideal_, &QPushButton::clicked, this, [this] {
         ShowSettings(TChannelSettings{});
@@ -186,9 +205,10 @@ TChannelSettings TChannelWindow::Settings() const
     settings.Channel = SelectedKind().Kind;
     // The box's own rounding to one decimal, so that 2.5 is 2.5 and not 2.4999.
     settings.Density = std::round(density_->value() * 10) / 10;
-    if (snr_->value() != SnrOff)
-        settings.SnrDb = snr_->value();
-    settings.JitterPercent = jitter_->value();
+    if (Tenths(snr_->value()) >= MinSnrDb)
+        settings.SnrDb = Tenths(snr_->value());
+    if (Tenths(jitter_->value()) >= MinJitterPercent)
+        settings.JitterPercent = Tenths(jitter_->value());
     settings.Source = source_->currentIndex() == 1 ? TSourceKind::Stream : TSourceKind::Run;
     return settings;
 }
@@ -202,8 +222,8 @@ void TChannelWindow::ShowSettings(const TChannelSettings& settings)
             channel_->setCurrentIndex(static_cast<int>(i));
     density_->setValue(settings.Density);
     density_->setEnabled(SelectedKind().UsesDensity);
-    snr_->setValue(settings.SnrDb ? static_cast<int>(std::lround(*settings.SnrDb)) : SnrOff);
-    jitter_->setValue(static_cast<int>(std::lround(settings.JitterPercent)));
+    snr_->setValue(settings.SnrDb ? *settings.SnrDb : SnrOff);
+    jitter_->setValue(settings.JitterPercent);
     source_->setCurrentIndex(settings.Source == TSourceKind::Stream ? 1 : 0);
     reset_->setEnabled(settings.Source == TSourceKind::Stream);
     showing_ = false;
@@ -244,18 +264,19 @@ void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TBitCou
     histogram_->Show(statistics);
 }
 
-void TChannelWindow::Open()
+void TChannelWindow::Open(std::optional<QPoint> place)
 {
     if (!isVisible()) {
         adjustSize();
-        // To the right of the main window, kept on its screen.
+        // Beside the main window on its screen, where it leaves the picture in view.
         const QRect main = mainWindow_->frameGeometry();
-        QPoint at(main.right() + 8, main.top());
-        if (QScreen* screen = mainWindow_->screen()) {
-            const QRect area = screen->availableGeometry();
-            at.setX(std::min(at.x(), area.right() - width()));
-            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
-        }
+        QPoint at(main.right() + 1 + WindowGap, main.top());
+        // With its frame, once the window has been shown and the frame is known.
+        const QSize framed = frameGeometry().size();
+        if (QScreen* screen = mainWindow_->screen())
+            at = PlaceBeside(main, framed, screen->availableGeometry(), WindowGap);
+        if (place && CanBeReached(*place, framed, ScreenAreas()))
+            at = *place;
         move(at);
         show();
     } else {

@@ -11,15 +11,17 @@
 
 #include <QDialog>
 
+#include <QPoint>
+
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 class TBathtubPlot;
 class THistogramPlot;
 
@@ -40,8 +42,10 @@ public:
     // gathered on.
     void ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TChannel& channel,
                      const std::string& over);
-    // Shows the window to the right of the main window, or raises it where it is.
-    void Open();
+    // Shows the window at place when one is given and can be reached on a screen, else
+    // beside the main window on the side with room for it (PlaceBeside); or raises it
+    // where it is.
+    void Open(std::optional<QPoint> place = std::nullopt);
 
     // The settings the controls hold.
     TChannelSettings Settings() const;
@@ -58,8 +62,8 @@ private:
     QWidget* mainWindow_;
     QComboBox* channel_;
     QDoubleSpinBox* density_;
-    QSpinBox* snr_;
-    QSpinBox* jitter_;
+    QDoubleSpinBox* snr_;
+    QDoubleSpinBox* jitter_;
     QComboBox* source_;
     QPushButton* ideal_;
     QPushButton* reset_;

@@ -7,7 +7,12 @@
 #include "MainForm_dfm.h"
 #include "PictureLayout.h"
 #include "PictureMenu.h"
+#include "RememberedSettings.h"
 #include "Scale.h"
+#include "TimeAxis.h"
+#include "WindowPlace.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <iterator>
@@ -18,11 +23,29 @@ namespace {
 
 const bool formDescriptionRegistered = RegisterFormDescription(TForm1::ClassName(), MainFormDescription);
 
+// How the windows' places are named in the settings.
+constexpr const char* MainWindowName = "Main";
+constexpr const char* ChannelWindowName = "Channel";
+
+// The colours of the palette file at path, when it is a whole one; else the designed ones.
+TPaletteBytes PaletteOrDesigned(const std::string& path)
+{
+    TPaletteBytes read{};
+    if (!path.empty() && ReadPaletteFile(path, read.data()).empty())
+        return read;
+    return DesignedPalette();
+}
+
 } // namespace
 
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner), clock_([this] { return xmg->RefreshInterval(); }),
-      channel_(std::make_unique<TChannelController>(Widget(), this, &traces_, [this] { NewWaveform(); }))
+      channel_(std::make_unique<TChannelController>(Widget(), this, &traces_, [this] {
+          // Settings applied, from the Channel window or the program.
+          NewWaveform();
+          if (remembered_)
+              remembered_->RememberChannel(ChannelSettings());
+      }))
 {
 }
 
@@ -43,7 +66,11 @@ void TForm1::FormCreate(TObject*)
 {
     // Only the picture's palette-file dialog is concerned; the window never opens it.
     ForceCurrentDirectory = true;
-    xmg->PalFileName = "oscfade1.pal";
+    // What the user chose in the last run, for the window program; nothing for the
+    // snapshot program and the tests, which start as designed.
+    remembered_ = KeptSettings();
+    // Load Palette proposes the palette last loaded; without one, none (see PictureMenu).
+    xmg->PalFileName = remembered_ ? remembered_->LastPaletteLoaded() : std::string();
 
     xmg->SetLeft(PictureLeft);
     xmg->SetTop(PictureTop);
@@ -55,7 +82,7 @@ void TForm1::FormCreate(TObject*)
     xmg->Bmp[1]->SetHeight(PictureHeight);
     xmg->Bmp[1]->SetWidth(PictureWidth);
 
-    const TPaletteBytes palette = DesignedPalette();
+    const TPaletteBytes palette = remembered_ ? PaletteOrDesigned(remembered_->ShownPalette()) : DesignedPalette();
     std::copy(palette.begin(), palette.end(), std::begin(xmg->Palette));
 
     xmg->AssignPalette(0);
@@ -67,18 +94,64 @@ void TForm1::FormCreate(TObject*)
 
     // The response for whichever channel is chosen, which may have been before the
     // window was made; for the ideal channel this is BuildPulse().
-    SetChannelSettings(ChannelSettings());
+    SetChannelSettings(remembered_ ? remembered_->Channel() : ChannelSettings());
 
-    // The window's own display, whose picture is the blank one just shown.
+    if (remembered_) {
+        displayKind_ = remembered_->Display();
+        displayOptions_.Persistence = remembered_->Persistence();
+    }
+    // The window's own display. Its picture shows the frame and the crosses from the
+    // start, black inside until Run; the scale and the time axis stand beside it. A Run
+    // draws all of them again, so the frames it draws are the same either way.
     display_ = DisplayRow(displayKind_).Make(TDisplayTarget{xmg, &clock_, &traces_}, displayOptions_);
+    display_->Reset();
+    DrawScaleOn(*Canvas(), Color());
+    DrawTimeAxisOn(*Canvas(), Color());
 
-    menu_ = new TPictureMenu(this, xmg,
-                             {[this] { return PictureDescription(); }, [this] { ShowChannelWindow(); },
-                              [this](TDisplay display) { SetDisplay(display); },
-                              [this](std::optional<double> halfLife) { SetPersistence(halfLife); },
-                              [this] { display_->Reset(); }});
+    TPictureMenuActions actions;
+    actions.Description = [this] { return PictureDescription(); };
+    actions.ShowChannelWindow = [this] { ShowChannelWindow(); };
+    actions.ChooseDisplay = [this](TDisplay display) { SetDisplay(display); };
+    actions.ChoosePersistence = [this](std::optional<double> halfLife) { SetPersistence(halfLife); };
+    actions.Clear = [this] { display_->Reset(); };
+    actions.RestoreDefaults = [this] { RestoreDefaults(); };
+    actions.PaletteLoaded = [this](const std::string& path) {
+        if (remembered_) {
+            remembered_->RememberPaletteLoaded(path);
+            remembered_->RememberShownPalette(path);
+        }
+    };
+    actions.PictureSavedIn = [this](const std::string& folder) {
+        if (remembered_)
+            remembered_->RememberPictureFolder(folder);
+    };
+    menu_ = new TPictureMenu(this, xmg, std::move(actions));
     menu_->ShowDisplayChosen(displayKind_);
     menu_->ShowPersistenceChosen(displayOptions_.Persistence);
+
+    if (remembered_) {
+        menu_->SetPictureFolder(remembered_->PictureFolder());
+        // Where the windows stood, when a screen there is now still shows them.
+        const std::optional<QPoint> place = remembered_->WindowPlace(MainWindowName);
+        if (place && CanBeReached(*place, Widget()->size(), ScreenAreas())) {
+            SetPosition(poDesigned);
+            Widget()->move(*place);
+        }
+        channel_->OpenFirstAt(remembered_->WindowPlace(ChannelWindowName));
+    }
+}
+
+void TForm1::RestoreDefaults()
+{
+    const TChannelSettings designed;
+    ApplyChannelSettings(designed);
+    if (TChannelWindow* window = Channel())
+        window->ShowSettings(designed);
+    SetDisplay(Displays().front().Kind);
+    SetPersistence(TDisplayOptions{}.Persistence);
+    menu_->ShowPalette(DesignedPalette());
+    if (remembered_)
+        remembered_->RememberShownPalette({});
 }
 
 void TForm1::SetDisplay(TDisplay display)
@@ -89,6 +162,8 @@ void TForm1::SetDisplay(TDisplay display)
     displayKind_ = display;
     display_ = DisplayRow(display).Make(TDisplayTarget{xmg, &clock_, &traces_}, displayOptions_);
     display_->Reset();
+    if (remembered_)
+        remembered_->RememberDisplay(display);
 }
 
 void TForm1::SetPersistence(std::optional<double> halfLife)
@@ -97,6 +172,8 @@ void TForm1::SetPersistence(std::optional<double> halfLife)
     displayOptions_.Persistence = halfLife;
     display_->OptionsChanged(displayOptions_);
     menu_->ShowPersistenceChosen(halfLife);
+    if (remembered_)
+        remembered_->RememberPersistence(halfLife);
 }
 
 void TForm1::SetFrameTime(double seconds)
@@ -146,6 +223,7 @@ void TForm1::Button1Click(TObject*)
     Button2->SetFocus();
     NewWaveform();
     DrawScale();
+    DrawTimeAxis();
     // A Run pressed while the loop runs arrives in the message processing between two
     // frames: the loop that is running draws on from the new waveform, so that Run is
     // done here.
@@ -163,11 +241,21 @@ void TForm1::Button1Click(TObject*)
 void TForm1::FormClose(TObject*, TCloseAction&)
 {
     StopFlag = true;
+    if (remembered_) {
+        remembered_->RememberWindowPlace(MainWindowName, Widget()->pos());
+        if (const TChannelWindow* window = Channel())
+            remembered_->RememberWindowPlace(ChannelWindowName, window->pos());
+    }
 }
 
 void DrawScale()
 {
     DrawScaleOn(*Form1->Canvas(), Form1->Color());
+}
+
+void DrawTimeAxis()
+{
+    DrawTimeAxisOn(*Form1->Canvas(), Form1->Color());
 }
 
 void DrawEyeFrame()

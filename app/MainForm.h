@@ -19,6 +19,7 @@
 class TChannelWindow;
 class TSweepWindow;
 class TPictureMenu;
+class TRememberedSettings;
 
 class TForm1 : public TForm {
 public:
@@ -54,6 +55,9 @@ public:
     // Where no clock should decide the picture: time advances by seconds a frame, and
     // the density display is rendered every refresh of a 60 Hz screen in that time.
     void SetFrameTime(double seconds);
+    // The designed channel, display, persistence and colours, running or stopped.
+    void RestoreDefaults();
+    TPictureMenu* Menu() const { return menu_; }
 
     // Runs after every frame drawn, in either display.
     TNotifyEvent OnFrameDrawn;
@@ -71,6 +75,9 @@ protected:
 private:
     // The waveform made anew from the present channel, and the traces and figures with it.
     void NewWaveform();
+    // The user's settings when the program keeps them (KeptSettings), else null: every
+    // change is written there at once, and the windows' places when the window closes.
+    TRememberedSettings* remembered_ = nullptr;
 
     TDisplayClock clock_;
     TTraceSource traces_;
@@ -86,5 +93,7 @@ extern TForm1* Form1;
 
 // Draws the voltage scale left of the picture on the form itself.
 void DrawScale();
+// Draws the time axis's labels under the picture on the form itself.
+void DrawTimeAxis();
 // Draws one frame of the eye diagram in the form's display.
 void DrawEyeFrame();

@@ -44,6 +44,7 @@ TPictureMenu::TPictureMenu(TForm* form, TXImage3* picture, TPictureMenuActions a
         item->SetRadioItem(true);
         persistenceItems_.push_back(item);
     }
+    Add("Restore Defaults", "", [this](TObject*) { actions_.RestoreDefaults(); });
     AttachTo(picture);
 }
 
@@ -70,7 +71,12 @@ void TPictureMenu::SavePicture()
     dialog->Title = "Save Picture";
     dialog->Filter = "PNG images (*.png)|*.png";
     dialog->DefaultExt = "png";
-    dialog->OnlyDefaultExt = true; // the picture is written as PNG whatever the name says
+    // Written in the format the name's suffix says, when it is one Qt writes; a name with
+    // another suffix is a PNG file and says so.
+    dialog->OnlyDefaultExt = true;
+    for (const std::string& suffix : PictureSuffixes())
+        if (suffix != dialog->DefaultExt)
+            dialog->OtherExts.push_back(suffix);
     std::error_code error;
     const std::filesystem::path folder =
         lastPictureFolder_.empty() ? std::filesystem::current_path(error) : lastPictureFolder_;
@@ -83,6 +89,8 @@ void TPictureMenu::SavePicture()
         throw Exception("The picture could not be saved to " + dialog->FileName + ": " + why);
     // Only a folder that took a picture is proposed again.
     lastPictureFolder_ = std::filesystem::path(dialog->FileName).parent_path();
+    if (actions_.PictureSavedIn)
+        actions_.PictureSavedIn(lastPictureFolder_.string());
 }
 
 std::filesystem::path TPictureMenu::ShippedPalettes()
@@ -106,16 +114,18 @@ std::filesystem::path TPictureMenu::ShippedPalettes()
 
 void TPictureMenu::LoadPictureColours()
 {
-    if (!paletteChosen_) {
+    // No palette loaded yet: a folder and no name, which ends in a separator.
+    std::string& proposed = picture_->PalFileName;
+    if (proposed.empty() || proposed.back() == '/') {
+        std::error_code error;
         const std::filesystem::path shipped = ShippedPalettes();
-        if (!shipped.empty())
-            picture_->PalFileName = (shipped / std::filesystem::path(picture_->PalFileName).filename()).string();
+        const std::filesystem::path folder = shipped.empty() ? std::filesystem::current_path(error) : shipped;
+        proposed = folder.empty() ? std::string() : (folder / "").string();
     }
     std::uint8_t before[sizeof picture_->Palette];
     std::copy(std::begin(picture_->Palette), std::end(picture_->Palette), before);
     if (!picture_->LoadPalette())
         return; // cancelled
-    paletteChosen_ = true;
     const bool sameColours = std::equal(std::begin(picture_->Palette), std::end(picture_->Palette), before);
 
     // Anything but a whole palette file leaves the colours as they were and says why: a
@@ -124,9 +134,20 @@ void TPictureMenu::LoadPictureColours()
         std::copy(std::begin(before), std::end(before), picture_->Palette);
         throw Exception(picture_->PalFileError);
     }
-    if (sameColours)
-        return;
+    if (actions_.PaletteLoaded)
+        actions_.PaletteLoaded(picture_->PalFileName);
+    if (!sameColours)
+        ShowPictureColours();
+}
 
+void TPictureMenu::ShowPalette(const TPaletteBytes& palette)
+{
+    std::copy(palette.begin(), palette.end(), std::begin(picture_->Palette));
+    ShowPictureColours();
+}
+
+void TPictureMenu::ShowPictureColours()
+{
     for (int index : {0, 1}) {
         picture_->AssignPalette(index);
         // A new palette may move the pixel block; its row table is made again.

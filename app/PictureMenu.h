@@ -1,13 +1,15 @@
 #pragma once
 
 // The picture's menu, beside Run and Stop, every entry of it: "Save Picture..." (Ctrl+S)
-// writes what the window shows as a PNG file, "Load Palette..." (Ctrl+O) recolours the
+// writes what the window shows as an image file, "Load Palette..." (Ctrl+O) recolours the
 // picture from a palette file, "Channel..." (Ctrl+K) opens the Channel window, "Display"
-// chooses the display and the density's persistence, and "Clear" (Ctrl+L) starts the
-// picture afresh. The right button on the picture, or the Menu key, opens it.
+// chooses the display and the density's persistence, "Clear" (Ctrl+L) starts the picture
+// afresh, and "Restore Defaults" brings back the designed channel, display and colours.
+// The right button on the picture, or the Menu key, opens it.
 
 #include "Displays.h"
 #include "Menus.h"
+#include "PictureLayout.h"
 
 #include <filesystem>
 #include <functional>
@@ -27,6 +29,10 @@ struct TPictureMenuActions {
     std::function<void(std::optional<double>)> ChoosePersistence;
     // Starts the picture afresh.
     std::function<void()> Clear;
+    std::function<void()> RestoreDefaults;
+    // Told the file of each palette loaded and shown, and the folder of each picture saved.
+    std::function<void(const std::string& path)> PaletteLoaded;
+    std::function<void(const std::string& folder)> PictureSavedIn;
 };
 
 class TPictureMenu : public TPopupMenu {
@@ -35,9 +41,16 @@ public:
     TPictureMenu(TForm* form, TXImage3* picture, TPictureMenuActions actions);
     static const char* ClassName() { return "TPictureMenu"; }
 
-    // What the two picture items do.
+    // What the two picture items do. Load Palette proposes the file last loaded (the
+    // picture's PalFileName), else no name in the folder of the palettes that come with
+    // the program.
     void SavePicture();
     void LoadPictureColours();
+    // Shows the picture in palette at once, running or stopped.
+    void ShowPalette(const TPaletteBytes& palette);
+    // Where the save dialog opens until a picture is saved elsewhere; the current folder
+    // when empty.
+    void SetPictureFolder(const std::filesystem::path& folder) { lastPictureFolder_ = folder; }
 
     // Checks the radio items of what is chosen.
     void ShowDisplayChosen(TDisplay display);
@@ -49,6 +62,8 @@ public:
     static std::filesystem::path ShippedPalettes();
 
 private:
+    void ShowPictureColours();
+
     TForm* form_;
     TXImage3* picture_;
     TPictureMenuActions actions_;
@@ -57,6 +72,4 @@ private:
     // Where the save dialog opens next: the folder of the last picture saved, the current
     // folder until then.
     std::filesystem::path lastPictureFolder_;
-    // Whether a palette file was chosen yet; until then the dialog opens on the shipped ones.
-    bool paletteChosen_ = false;
 };

@@ -1,6 +1,8 @@
 #include "Program.h"
 
+#include "ConfigurationFolder.h"
 #include "MainForm.h"
+#include "RememberedSettings.h"
 
 #include <cerrno>
 #include <csignal>
@@ -21,6 +23,8 @@ int RunProgram(const std::string& startedAs)
     int exitCode = 0;
     try {
         Application->Initialize();
+        // Where Initialize has made sure the user's settings are safe to keep.
+        KeepSettings(TRememberedSettings::ForUser());
         Application->CreateForm(Form1);
         Application->Run();
     } catch (const std::exception& error) {
@@ -30,6 +34,7 @@ int RunProgram(const std::string& startedAs)
         exitCode = 1;
     }
     Form1 = nullptr;
+    KeepSettings(nullptr);
     return exitCode;
 }
 
@@ -43,7 +48,9 @@ void ExitForNoDisplay(const std::string& name, const std::string& reason, const 
 {
     std::fprintf(stderr, "%s: %s; %s\n", name.c_str(), reason.c_str(), hint.c_str());
     std::fflush(stderr);
-    // The display's start-up is part way through: leave without running anything of it.
+    // The display's start-up is part way through: leave without running anything of it,
+    // but the folder made for this run.
+    RemovePrivateFolderNow();
     std::_Exit(1);
 }
 

@@ -16,7 +16,10 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,13 +29,16 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr const char* ProgramName = "eyediagram-snapshot";
 
 constexpr const char* Usage = "usage: eyediagram-snapshot [--channel ideal|lorentzian] [--density D] [--snr DB|off] "
                               "[--jitter PCT] [--stream] [--seed N] [--display phosphor|density] "
-                              "[--persistence SECONDS|inf] [--report] [--bathtub FILE.csv] FRAMES OUT.png";
+                              "[--persistence SECONDS|inf] [--report] [--bathtub FILE.csv] [--] FRAMES OUT.png";
 
 // Headless, the density display's time is the frames': so many seconds each.
 constexpr double FrameSeconds = 1e-4;
@@ -45,21 +51,28 @@ int Fail(const std::string& message, int code = 2)
 
 int Help()
 {
+    // Held whole until FinishOutput writes it, so that a write that fails is caught there
+    // with its reason rather than part way, where stdio keeps none.
+    static char whole[16384];
+    std::setvbuf(stdout, whole, _IOFBF, sizeof whole);
     std::printf("%s\n"
                 "Starts the eye diagram as the window does, presses Run, lets FRAMES frames be\n"
-                "drawn and shown, presses Stop and writes what the window then shows, scale\n"
-                "included, to OUT.png. Needs no display: it draws headless.\n"
+                "drawn and shown (1 to 2147483647), presses Stop and writes what the window then\n"
+                "shows, scale included, to OUT.png. Needs no display: it draws headless. OUT.png\n"
+                "is written in the format its suffix names when Qt writes it (.png, .jpg, .bmp\n"
+                "and others), with .png added to a name with another suffix; - is standard\n"
+                "output, as PNG. The window's own settings are neither read nor changed.\n"
                 "\n"
                 "The channel, as the window's Channel panel sets it (default: the ideal one):\n"
                 "  --channel ideal|lorentzian  the ideal EPR4 response, or a Lorentzian head\n"
                 "                              equalised to EPR4\n"
                 "  --density D                 the Lorentzian's PW50/T, 1.0 to 3.5 in steps of\n"
                 "                              0.1 (default 2.5)\n"
-                "  --snr DB|off                Gaussian noise, 10 to 40 dB (default off)\n"
+                "  --snr DB|off                Gaussian noise, 10 to 40 dB in steps of 0.1\n"
+                "                              (default off)\n"
                 "  --jitter PCT                transitions written late or early by a Gaussian\n"
-                "                              amount,\n"
-                "                              its deviation 1 to 20 %% of a bit period, or 0 or\n"
-                "                              off (default)\n"
+                "                              amount, its deviation 1 to 20 %% of a bit period\n"
+                "                              in steps of 0.1, or 0 or off (default)\n"
                 "  --stream                    draw an endless stream of fresh bits, noise and\n"
                 "                              jitter, each frame going on from the last, instead\n"
                 "                              of random windows of one waveform made at Run\n"
@@ -67,7 +80,9 @@ int Help()
                 "                              give the same picture and figures)\n"
                 "  --report                    after writing the picture, print the eye figures,\n"
                 "                              one a line: over the waveform's 701 bit instants,\n"
-                "                              or over every bit instant the stream showed\n"
+                "                              or over every bit instant the stream showed; to\n"
+                "                              standard error when the picture goes to standard\n"
+                "                              output\n"
                 "  --bathtub FILE.csv          write the slicer's error rate at each sampling\n"
                 "                              phase: phase (UI), errors, instants, rate\n"
                 "\n"
@@ -76,9 +91,16 @@ int Help()
                 "                              (default), or how often traces crossed each pixel,\n"
                 "                              on a log scale\n"
                 "  --persistence SECONDS|inf   the density's half-life, 0.1 to 10 seconds, or inf\n"
-                "                              for none (default 1); time advances by 1/10,000 s\n"
-                "                              a frame, so the same options give the same picture\n"
-                "The picture's PNG Description says how it was made.\n"
+                "                              (or infinite) for none (default 1); time advances\n"
+                "                              by 1/10,000 s a frame, so the same options give\n"
+                "                              the same picture\n"
+                "An option the other settings leave without effect (--density without the\n"
+                "Lorentzian channel, --persistence without the density display, --seed without\n"
+                "--stream) is noted on standard error. --help anywhere prints this; -- ends the\n"
+                "options. The picture's PNG Description says how it was made.\n"
+                "\n"
+                "A run longer than a second shows its progress on standard error when that is a\n"
+                "terminal. Ctrl+C ends it without writing OUT.png; pressed again, at once.\n"
                 "\n"
                 "Curves instead of a picture, with the channel options above:\n"
                 "  --sweep snr|density|jitter=FROM:TO:STEP\n"
@@ -94,7 +116,7 @@ int Help()
                 "Exit status: 0 when the picture was written; 1 when no display could be opened\n"
                 "or start-up failed; 2 for bad arguments, a picture that could not be written\n"
                 "(any file OUT.png held is then left as it was) or output that could not be\n"
-                "written.\n",
+                "written. Ended by Ctrl+C, it ends by that signal, OUT.png left as it was.\n",
                 Usage);
     return 0;
 }
@@ -145,15 +167,22 @@ struct TArguments {
     std::string bathtub;
     std::optional<TSweepCommand> sweep;
     std::vector<std::string> positional;
+    // Which options were given, for the notes on those that change nothing.
+    bool densityGiven = false;
+    bool persistenceGiven = false;
 };
 
 // Reads the options into arguments, or says what is wrong in one line.
 std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
 {
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view option = argv[i];
-        if (option.size() < 3 || option.substr(0, 2) != "--") {
-            arguments.positional.emplace_back(option);
+        if (optionsEnded || option.size() < 3 || option.substr(0, 2) != "--") {
+            if (option == "--" && !optionsEnded)
+                optionsEnded = true;
+            else
+                arguments.positional.emplace_back(option);
             continue;
         }
         if (option == "--report") {
@@ -191,22 +220,23 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
                 std::abs(*density * 10 - std::round(*density * 10)) > 1e-9)
                 return "--density must be 1.0 to 3.5 in steps of 0.1, not \"" + value + "\"";
             settings.Density = std::round(*density * 10) / 10;
+            arguments.densityGiven = true;
         } else if (option == "--snr") {
             const std::optional<double> snr = NumberOf(value);
             if (value == "off")
                 settings.SnrDb.reset();
-            else if (Within(snr, MinSnrDb, MaxSnrDb))
-                settings.SnrDb = *snr;
+            else if (Within(snr, MinSnrDb, MaxSnrDb) && InSettingSteps(*snr))
+                settings.SnrDb = std::round(*snr * 10) / 10;
             else
-                return "--snr must be off or 10 to 40 (dB), not \"" + value + "\"";
+                return "--snr must be off or 10 to 40 (dB) in steps of 0.1, not \"" + value + "\"";
         } else if (option == "--jitter") {
             const std::optional<double> jitter = NumberOf(value);
             if (value == "off" || (jitter && *jitter == 0))
                 settings.JitterPercent = 0;
-            else if (Within(jitter, MinJitterPercent, MaxJitterPercent))
-                settings.JitterPercent = *jitter;
+            else if (Within(jitter, MinJitterPercent, MaxJitterPercent) && InSettingSteps(*jitter))
+                settings.JitterPercent = std::round(*jitter * 10) / 10;
             else
-                return "--jitter must be off, 0 or 1 to 20 (%), not \"" + value + "\"";
+                return "--jitter must be off, 0 or 1 to 20 (%) in steps of 0.1, not \"" + value + "\"";
         } else if (option == "--display") {
             const TDisplayRow* display = RowNamed(Displays(), value);
             if (!display)
@@ -214,7 +244,8 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             arguments.display = display->Kind;
         } else if (option == "--persistence") {
             const std::optional<double> seconds = NumberOf(value);
-            if (value == "inf")
+            arguments.persistenceGiven = true;
+            if (value == "inf" || value == "infinite")
                 arguments.persistence.reset();
             else if (Within(seconds, MinPersistence, MaxPersistence))
                 arguments.persistence = *seconds;
@@ -273,6 +304,162 @@ std::string BathtubCsv(const TEyeStatistics& statistics)
     return csv;
 }
 
+// Whether option stands among the options, before any "--" that ends them.
+bool Asks(int argc, char** argv, std::string_view option)
+{
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+        if (option == argv[i])
+            return true;
+    return false;
+}
+
+// Options given that the other settings leave without effect, one note each: the run goes
+// on, but the user should not believe they did something.
+std::vector<std::string> IdleOptionNotes(const TArguments& arguments)
+{
+    std::vector<std::string> notes;
+    const TChannelKindRow& kind = ChannelKindRow(arguments.settings.Channel);
+    if (arguments.densityGiven && !kind.UsesDensity)
+        notes.push_back(std::string("--density changes nothing for the ") + kind.Caption +
+                        " channel; it is the Lorentzian channel's (--channel lorentzian)");
+    if (arguments.persistenceGiven && arguments.display != TDisplay::Density)
+        notes.push_back(std::string("--persistence changes nothing in the ") + DisplayRow(arguments.display).CommandName +
+                        " display; it is the density display's (--display density)");
+    if (arguments.seed && arguments.settings.Source != TSourceKind::Stream)
+        notes.push_back("--seed changes nothing without --stream; it seeds the stream");
+    return notes;
+}
+
+// Where the picture goes: a file, or standard output as it stands ("-").
+struct TPictureOutput {
+    std::string path;
+    bool standardOutput = false;
+    // Whether what goes to standard output would land in the picture: the picture is
+    // written there, through "-" or a name for the same file (/dev/stdout).
+    bool sharesStandardOutput = false;
+};
+
+// The picture's output for the name given, or what is wrong with it in one line; a name
+// whose suffix is no image format gets ".png", as Save Picture gives it, and a note says so.
+std::optional<std::string> ChooseOutput(const std::string& named, TPictureOutput& output)
+{
+    if (named.empty())
+        return std::string("OUT.png is empty: name the file to write, or - for standard output");
+    if (named == "-") {
+        output.standardOutput = output.sharesStandardOutput = true;
+        return std::nullopt;
+    }
+    output.path = PictureFileName(named);
+    if (output.path != named)
+        std::fprintf(stderr, "eyediagram-snapshot: %s names no image format; writing %s as PNG\n", named.c_str(),
+                     output.path.c_str());
+    struct stat file {};
+    struct stat standard {};
+    output.sharesStandardOutput = stat(output.path.c_str(), &file) == 0 && fstat(STDOUT_FILENO, &standard) == 0 &&
+                                  file.st_dev == standard.st_dev && file.st_ino == standard.st_ino;
+    std::string why;
+    // Found out before any frame is drawn, and without touching what is there.
+    if (!CanSaveFile(output.path, why))
+        return "cannot write " + output.path + ": " + why;
+    return std::nullopt;
+}
+
+// FRAMES, from 1 to the largest count the window's frame counter holds.
+std::optional<long> FramesOf(std::string_view text)
+{
+    long frames = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || frames < 1 || frames > INT_MAX)
+        return std::nullopt;
+    return frames;
+}
+
+// Ctrl+C (SIGINT) or SIGTERM during the frames: the run stops and nothing is written. A
+// second one ends the program at once, as the signal would have.
+volatile std::sig_atomic_t Interrupted = 0;
+
+void NoteInterrupt(int signal)
+{
+    if (Interrupted != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    Interrupted = signal;
+}
+
+void CatchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = NoteInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Ends the program by the signal that interrupted it, as a shell expects of a program that
+// Ctrl+C ended.
+[[noreturn]] void EndByInterrupt()
+{
+    const int signal = Interrupted;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
+}
+
+// The frames' progress, on standard error when that is a terminal: once the run has taken a
+// second, one line, written over a few times a second and cleared at the end.
+class TProgress {
+public:
+    explicit TProgress(long total) : total_(total), terminal_(isatty(STDERR_FILENO) == 1) {}
+
+    void FrameDone(long done)
+    {
+        if (!terminal_)
+            return;
+        const Clock::time_point now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        if (elapsed < 1 || now - lastShown_ < std::chrono::milliseconds(200))
+            return;
+        lastShown_ = now;
+        const double rate = done / elapsed;
+        std::fprintf(stderr, "\r%ld of %ld frames, %.0f frames/s, %s left\033[K", done, total_, rate,
+                     DurationText(static_cast<double>(total_ - done) / rate).c_str());
+        shown_ = true;
+    }
+
+    void Clear()
+    {
+        if (shown_)
+            std::fprintf(stderr, "\r\033[K");
+        shown_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // "2 h 05 min", "3 min 07 s", "12 s".
+    static std::string DurationText(double seconds)
+    {
+        const long whole = std::lround(seconds);
+        char text[48];
+        if (whole >= 3600)
+            std::snprintf(text, sizeof text, "%ld h %02ld min", whole / 3600, whole / 60 % 60);
+        else if (whole >= 60)
+            std::snprintf(text, sizeof text, "%ld min %02ld s", whole / 60, whole % 60);
+        else
+            std::snprintf(text, sizeof text, "%ld s", whole);
+        return text;
+    }
+
+    long total_;
+    bool terminal_;
+    bool shown_ = false;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point lastShown_{};
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -280,9 +467,9 @@ int main(int argc, char** argv)
     // What is printed goes to a reader that may be gone (`--report ... | true`): that is a
     // failed write, said as such, not a silent death. The program has no other pipe.
     IgnoreBrokenPipe();
-    if (argc == 2 && std::string_view(argv[1]) == "--help")
+    if (Asks(argc, argv, "--help"))
         return FinishOutput(ProgramName, Help());
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    if (Asks(argc, argv, "--version")) {
         std::printf("eyediagram-snapshot %s\n", EYEDIAGRAM_VERSION);
         return FinishOutput(ProgramName, 0);
     }
@@ -291,18 +478,20 @@ int main(int argc, char** argv)
         return Fail(*wrong);
     if (arguments.sweep)
         return FinishOutput(ProgramName, RunSweepCommand(*arguments.sweep, ProgramName));
-    const std::string_view framesText = arguments.positional[0];
-    long frames = 0;
-    const auto [end, error] = std::from_chars(framesText.data(), framesText.data() + framesText.size(), frames);
-    if (error != std::errc() || end != framesText.data() + framesText.size() || frames < 1)
-        return Fail("FRAMES must be a whole number from 1 up, not " + std::string(framesText));
-    const std::string outPath = arguments.positional[1];
-    if (outPath.empty())
-        return Fail("OUT.png is empty: name the file to write");
-    // Found out before any frame is drawn, and without touching what is there.
+    // From here on Ctrl+C stops the frames and writes nothing (a sweep keeps the default).
+    CatchInterrupts();
+    const std::optional<long> counted = FramesOf(arguments.positional[0]);
+    if (!counted)
+        return Fail("FRAMES must be a whole number from 1 to " + std::to_string(INT_MAX) + ", not " +
+                    arguments.positional[0]);
+    const long frames = *counted;
+    TPictureOutput output;
+    if (const std::optional<std::string> wrong = ChooseOutput(arguments.positional[1], output))
+        return Fail(*wrong);
+    const std::string& outPath = output.standardOutput ? arguments.positional[1] : output.path;
+    for (const std::string& note : IdleOptionNotes(arguments))
+        std::fprintf(stderr, "eyediagram-snapshot: %s\n", note.c_str());
     std::string why;
-    if (!CanSaveFile(outPath, why))
-        return Fail("cannot write " + outPath + ": " + why);
     if (!arguments.bathtub.empty() && !CanSaveFile(arguments.bathtub, why))
         return Fail("cannot write " + arguments.bathtub + ": " + why);
 
@@ -331,36 +520,51 @@ int main(int argc, char** argv)
     Form1->SetDisplay(arguments.display);
     long shown = 0;
     bool saved = false;
+    bool stopping = false;
+    TProgress progress(frames);
     TEyeStatistics statistics;
     TBitCount viterbi;
     Form1->OnFrameDrawn = [&](TObject*) {
-        if (++shown == frames)
+        progress.FrameDone(++shown);
+        if (stopping || (shown != frames && Interrupted == 0))
+            return;
+        stopping = true;
+        Application->QueueCall([&] {
+            Form1->Button2->Click();
             Application->QueueCall([&] {
-                Form1->Button2->Click();
-                Application->QueueCall([&] {
+                if (Interrupted == 0) {
                     TFormImage image(Form1);
                     image.SetDescription(Form1->PictureDescription());
-                    saved = image.SaveToFile(outPath, why);
+                    saved = output.standardOutput ? image.WriteTo(STDOUT_FILENO, why) : image.SaveToFile(outPath, why);
                     statistics = Form1->FigureStatistics();
                     viterbi = Form1->ViterbiCount();
-                    Form1->Close();
-                });
+                }
+                Form1->Close();
             });
+        });
     };
     Application->QueueCall([] { Form1->Button1->Click(); });
     Application->Run();
     Form1 = nullptr;
+    progress.Clear();
+    if (Interrupted != 0 && !saved) {
+        Fail("interrupted after " + std::to_string(shown) + " of " + std::to_string(frames) + " frames; " +
+             (output.standardOutput ? std::string("nothing written") : outPath + " left as it was"));
+        EndByInterrupt();
+    }
     if (!saved)
-        return Fail("cannot write " + outPath + ": " + why);
+        return Fail("cannot write " + (output.standardOutput ? std::string("standard output") : outPath) + ": " + why);
     if (!arguments.bathtub.empty() && !SaveBytesToFile(arguments.bathtub, BathtubCsv(statistics), why))
         return Fail("cannot write " + arguments.bathtub + ": " + why);
     if (arguments.report) {
+        // Never into the picture's stream.
+        std::FILE* report = output.sharesStandardOutput ? stderr : stdout;
         for (const auto& [name, text] : EyeFigureTexts(EyeFiguresOf(statistics)))
-            std::printf("%s: %s\n", ReportName(name).c_str(), text.c_str());
+            std::fprintf(report, "%s: %s\n", ReportName(name).c_str(), text.c_str());
         for (const TStatisticalFigure& figure : StatisticalFigures(statistics, std::string()))
-            std::printf("%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
+            std::fprintf(report, "%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
         for (const TStatisticalFigure& figure : ViterbiFigures(viterbi, std::string()))
-            std::printf("%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
+            std::fprintf(report, "%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
     }
     return FinishOutput(ProgramName, 0);
 }

@@ -5,6 +5,7 @@
 #include "NumberText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -36,6 +37,12 @@ void RequireWithin(double value, double low, double high, const char* what)
 }
 
 } // namespace
+
+bool InSettingSteps(double value)
+{
+    const double steps = value / SettingStep;
+    return std::isfinite(steps) && std::abs(steps - std::round(steps)) <= 1e-9 * std::max(1.0, std::abs(steps));
+}
 
 void ValidateChannelSettings(const TChannelSettings& settings)
 {

@@ -30,6 +30,12 @@ struct TChannelSettings {
 inline constexpr double MinDensity = 1.0, MaxDensity = 3.5, MinSnrDb = 10, MaxSnrDb = 40, MinJitterPercent = 1,
                         MaxJitterPercent = 20;
 
+// Every setting moves in tenths, as the Channel window shows them: its density box steps by
+// 0.1, its SNR and jitter boxes by 1 with one decimal.
+inline constexpr double SettingStep = 0.1;
+// Whether value is a whole number of SettingSteps (to within rounding of the decimal text).
+bool InSettingSteps(double value);
+
 // Throws std::out_of_range, naming the setting, for a value outside its range.
 void ValidateChannelSettings(const TChannelSettings& settings);
 

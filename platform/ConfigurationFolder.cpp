@@ -61,6 +61,7 @@ void RemovePrivateFolder()
 {
     if (!PrivateFolder().empty())
         nftw(PrivateFolder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    PrivateFolder().clear();
 }
 
 // The folder of this run's own: the user's runtime folder when it is theirs alone, else
@@ -115,4 +116,19 @@ void UseConfigurationFolderSafely()
             for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
                 QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(instead));
     }
+}
+
+void UseRuntimeFolderSafely()
+{
+    if (!Variable("XDG_RUNTIME_DIR").empty())
+        return;
+    // Made under /tmp, since there is no runtime folder to make it in.
+    const std::string& own = MadePrivateFolder();
+    if (!own.empty())
+        setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+}
+
+void RemovePrivateFolderNow()
+{
+    RemovePrivateFolder();
 }

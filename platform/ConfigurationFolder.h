@@ -13,3 +13,14 @@
 // QSettings' user scope goes where the configuration goes. Called once at start-up, before
 // anything is kept; calling it again changes nothing.
 void UseConfigurationFolderSafely();
+
+// Without XDG_RUNTIME_DIR (as a root login that did not go through a session manager has
+// it), Qt warns on stderr and makes a folder of its own under /tmp that outlives the run.
+// This points XDG_RUNTIME_DIR at the run's private folder instead (made with mkdtemp, mode
+// 0700, and removed at exit). A runtime folder that is set is left as it is: sockets the
+// display needs may be in it. Called at start-up, before the display is opened.
+void UseRuntimeFolderSafely();
+
+// Removes the run's private folder now, for a program that ends without running what is
+// registered with atexit.
+void RemovePrivateFolderNow();

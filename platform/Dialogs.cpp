@@ -3,7 +3,10 @@
 #include "Controls.h"
 
 #include <QAbstractFileIconProvider>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -94,16 +97,51 @@ public:
     using QFileDialog::QFileDialog;
 
     bool onlyDefaultSuffix = false;
+    QStringList otherSuffixes;
 
     void accept() override
     {
         const QStringList chosen = selectedFiles();
         if (onlyDefaultSuffix && acceptMode() == AcceptSave && !chosen.isEmpty() && !defaultSuffix().isEmpty()) {
             const QFileInfo name(chosen.first());
-            if (!name.isDir() && name.suffix().compare(defaultSuffix(), Qt::CaseInsensitive) != 0)
+            if (!name.isDir() && name.suffix().compare(defaultSuffix(), Qt::CaseInsensitive) != 0 &&
+                !otherSuffixes.contains(name.suffix(), Qt::CaseInsensitive))
                 selectFile(chosen.first() + '.' + defaultSuffix());
         }
         QFileDialog::accept();
+    }
+
+    // The name's completion list is a window of its own: left open as the dialog closes on
+    // Enter, it would stay over the window below and take the keys meant for it. It goes
+    // with the dialog, and does not come back while the dialog is closed, as it would when
+    // the folder's listing arrives late and completes the name again.
+    void WatchCompletionList()
+    {
+        if (QWidget* list = CompletionList())
+            list->installEventFilter(this);
+    }
+
+    void done(int result) override
+    {
+        if (QWidget* list = CompletionList())
+            list->hide();
+        QFileDialog::done(result);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == CompletionList() && !isVisible())
+            QMetaObject::invokeMethod(CompletionList(), &QWidget::hide, Qt::QueuedConnection);
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* CompletionList() const
+    {
+        auto* name = findChild<QLineEdit*>("fileNameEdit");
+        QCompleter* completer = name ? name->completer() : nullptr;
+        return completer ? completer->popup() : nullptr;
     }
 };
 
@@ -112,6 +150,7 @@ FileDialog* MakeFileDialog(QWidget* parent, bool save, const std::string& title,
 {
     auto* dialog = new FileDialog(parent, QString::fromStdString(title), QString::fromStdString(directory));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->WatchCompletionList();
     // One for every dialog, for as long as the program runs: the file model's listing
     // thread may still ask it while a dialog is being taken down.
     static NameOnlyFileTypes* const types = new NameOnlyFileTypes;
@@ -168,7 +207,8 @@ std::vector<std::string> TFileDialog::NameFilters() const
     return filters;
 }
 
-bool TFileDialog::Show(bool save, const std::string& defaultSuffix, bool onlyDefaultSuffix)
+bool TFileDialog::Show(bool save, const std::string& defaultSuffix, bool onlyDefaultSuffix,
+                       const std::vector<std::string>& otherSuffixes)
 {
     // The window of the nearest control among the owners, over which the dialog opens.
     QWidget* parent = nullptr;
@@ -191,12 +231,20 @@ bool TFileDialog::Show(bool save, const std::string& defaultSuffix, bool onlyDef
             once.reset(dialog);
     }
     dialog->onlyDefaultSuffix = onlyDefaultSuffix;
+    dialog->otherSuffixes.clear();
+    for (const std::string& suffix : otherSuffixes)
+        dialog->otherSuffixes << QString::fromStdString(suffix);
     // Straight to the folder of a proposed name with one, as selecting it would go: a kept
-    // dialog remembers each folder it passes through for its Back button.
+    // dialog remembers each folder it passes through for its Back button. A name that ends
+    // in a separator is a folder to open in, with no name proposed.
     const QString proposed = QString::fromStdString(FileName);
-    dialog->setDirectory(QDir::isAbsolutePath(proposed) ? QFileInfo(proposed).absolutePath()
-                                                        : QString::fromStdString(StartDirectory()));
-    if (!proposed.isEmpty())
+    const bool folderOnly = proposed.endsWith('/');
+    const QString start = QString::fromStdString(StartDirectory());
+    if (folderOnly)
+        dialog->setDirectory(QDir::isAbsolutePath(proposed) ? proposed : QDir(start).filePath(proposed));
+    else
+        dialog->setDirectory(QDir::isAbsolutePath(proposed) ? QFileInfo(proposed).absolutePath() : start);
+    if (!proposed.isEmpty() && !folderOnly)
         dialog->selectFile(proposed);
     else if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
         name->clear(); // what was typed last time
@@ -221,7 +269,7 @@ bool TSaveDialog::Execute()
 {
     if (SaveAnswer())
         return SaveAnswer()(*this);
-    return Show(true, DefaultExt, OnlyDefaultExt);
+    return Show(true, DefaultExt, OnlyDefaultExt, OtherExts);
 }
 
 void SetOpenDialogAnswer(TOpenDialogAnswer answer)

@@ -20,6 +20,8 @@ public:
     // Patterns match regardless of case; a save dialog that changes a name's suffix to the
     // chosen filter's takes it as the pattern is written.
     std::string Filter;
+    // The name proposed, and the one chosen. A name that ends in '/' proposes that folder
+    // with no name typed yet.
     std::string FileName;
     std::string InitialDir;
 
@@ -31,8 +33,10 @@ public:
 protected:
     explicit TFileDialog(TComponent* AOwner);
     // Shows the dialog modally; true when a file name was confirmed, which FileName then
-    // holds with its path.
-    bool Show(bool save, const std::string& defaultSuffix, bool onlyDefaultSuffix = false);
+    // holds with its path. With onlyDefaultSuffix, a name whose suffix is neither the
+    // default one nor one of otherSuffixes gets the default added.
+    bool Show(bool save, const std::string& defaultSuffix, bool onlyDefaultSuffix = false,
+              const std::vector<std::string>& otherSuffixes = {});
 };
 
 class TOpenDialog : public TFileDialog {
@@ -54,6 +58,9 @@ public:
     // For a file of that one format only: a name that ends in another suffix gets
     // DefaultExt added too, before the dialog asks whether to replace a file of that name.
     bool OnlyDefaultExt = false;
+    // With OnlyDefaultExt, the suffixes besides DefaultExt that a name may keep, e.g. the
+    // other formats a picture can be written in.
+    std::vector<std::string> OtherExts;
 
     bool Execute();
 };

@@ -10,7 +10,43 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string_view>
+
+#include <unistd.h>
+
+namespace {
+
+// The suffix of the last part of path, in lower case; empty when it has none.
+std::string SuffixOf(const std::string& path)
+{
+    std::string suffix = std::filesystem::path(path).extension().string();
+    if (!suffix.empty())
+        suffix.erase(0, 1);
+    for (char& c : suffix)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return suffix;
+}
+
+// Encoded in memory, so that a file sees one plain write whose failure (a full disk, a size
+// limit) comes back with the system's own reason.
+bool Encode(const QImage& image, const std::string& format, QByteArray& encoded, std::string& error)
+{
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QByteArray::fromStdString(format));
+    if (!writer.write(image)) {
+        error = writer.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 TFormImage::TFormImage(TForm* form)
     : image_(std::make_unique<QImage>(form->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32)))
@@ -38,15 +74,48 @@ void TFormImage::SetDescription(const std::string& description)
 
 bool TFormImage::SaveToFile(const std::string& path, std::string& error) const
 {
-    // Encoded in memory first, so that the file sees one plain write whose failure (a
-    // full disk, a size limit) comes back with the system's own reason.
+    const std::vector<std::string> known = PictureSuffixes();
+    const std::string suffix = SuffixOf(path);
     QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(*image_)) {
-        error = writer.errorString().toStdString();
+    if (!Encode(*image_, std::find(known.begin(), known.end(), suffix) != known.end() ? suffix : "png", encoded, error))
         return false;
-    }
     return SaveBytesToFile(path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())), error);
+}
+
+bool TFormImage::WriteTo(int fd, std::string& error) const
+{
+    QByteArray encoded;
+    if (!Encode(*image_, "png", encoded, error))
+        return false;
+    const char* data = encoded.constData();
+    qsizetype left = encoded.size();
+    while (left > 0) {
+        const ssize_t written = write(fd, data, static_cast<std::size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error = std::strerror(written < 0 ? errno : EIO);
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+std::vector<std::string> PictureSuffixes()
+{
+    std::vector<std::string> suffixes;
+    for (const QByteArray& format : QImageWriter::supportedImageFormats())
+        suffixes.push_back(format.toLower().toStdString());
+    return suffixes;
+}
+
+std::string PictureFileName(const std::string& path)
+{
+    const std::string suffix = SuffixOf(path);
+    const std::vector<std::string> known = PictureSuffixes();
+    if (suffix.empty() || std::find(known.begin(), known.end(), suffix) != known.end())
+        return path;
+    return path + ".png";
 }

@@ -375,6 +375,7 @@ void TApplication::FailForDisplay(const std::string& reason)
 void TApplication::Initialize()
 {
     // Before Qt or the program keeps anything of the user's.
+    UseRuntimeFolderSafely();
     UseConfigurationFolderSafely();
     if (!QApplication::instance()) {
         if (!DisplayNamed())
@@ -468,8 +469,11 @@ void TApplication::ShowException(const std::exception& error)
         std::fprintf(stderr, "%s: %s\n", ProgramName.c_str(), error.what());
     if (!QApplication::instance())
         return;
-    auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(),
-                                QString::fromUtf8(error.what()), QMessageBox::Ok);
+    // Titled as the window it is about, which the user knows by that name.
+    QString title = mainForm_ ? QString::fromStdString(mainForm_->Caption()) : QString();
+    if (title.isEmpty())
+        title = QApplication::applicationDisplayName();
+    auto* box = new QMessageBox(QMessageBox::Critical, title, QString::fromUtf8(error.what()), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();

@@ -365,6 +365,11 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
     Changed();
 }
 
+int TCanvas::TextWidth(const std::string& text) const
+{
+    return QFontMetrics(font_.ToQFont()).horizontalAdvance(QString::fromStdString(text));
+}
+
 void TCanvas::FillRect(const TRect& rect)
 {
     if (brush_.Style() == bsClear)

@@ -185,6 +185,8 @@ public:
     void LineTo(int x, int y);
     // (x, y) is the top-left corner of the text.
     void TextOut(int x, int y, const std::string& text);
+    // How far TextOut would move the pen for text in the present font, in form pixels.
+    int TextWidth(const std::string& text) const;
     // Fills rect with the brush's colour; a clear brush fills nothing.
     void FillRect(const TRect& rect);
     // Copies the bitmap's pixels at (x, y), each index converted through its palette.

@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DEYEDIAGRAM_TESTS=OFF -DEYEDIAGRAM_WERROR=OFF >/dev/null
+bash scripts/deps.sh run
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DEYEDIAGRAM_TESTS=OFF -DEYEDIAGRAM_BENCH=OFF -DEYEDIAGRAM_WERROR=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 
 # Whether a window can be shown here: a Wayland compositor's socket, or an X display that

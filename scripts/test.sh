@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
+bash scripts/deps.sh test
 
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DEYEDIAGRAM_WERROR=ON >/dev/null
 cmake --build build-release -j"$(nproc)"

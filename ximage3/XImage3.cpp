@@ -32,11 +32,12 @@ std::string Grouped(std::uintmax_t number)
     return grouped;
 }
 
-// Reads the first bytes of the file at path, up to a palette's 1024, into palette, and says
-// what makes it no whole palette file: empty when it is one. Only a regular file is read,
-// and one that is not is never opened: a device may act on an open alone, a pipe could
-// block the program or never end. The size is taken from the open file that is read, so
-// that a name changed meanwhile cannot have one file measured and another read.
+} // namespace
+
+// Only a regular file is read, and one that is not is never opened: a device may act on an
+// open alone, a pipe could block the program or never end. The size is taken from the open
+// file that is read, so that a name changed meanwhile cannot have one file measured and
+// another read.
 std::string ReadPaletteFile(const std::string& path, std::uint8_t* palette)
 {
     const std::string notAFile = path + " is not a file; a palette file holds 1,024 bytes.";
@@ -78,8 +79,6 @@ std::string ReadPaletteFile(const std::string& path, std::uint8_t* palette)
         return {};
     return path + " holds " + Grouped(size) + (size == 1 ? " byte" : " bytes") + "; a palette file holds 1,024.";
 }
-
-} // namespace
 
 TXImage3::TXImage3(TComponent* AOwner) : TXImage3(AOwner, 3) {}
 

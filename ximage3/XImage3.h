@@ -49,5 +49,9 @@ private:
     void CheckIndex(std::int32_t index) const;
 };
 
+// Reads the first bytes of the file at path, up to a palette's 1024, into palette, and says
+// what makes it no whole palette file, naming it: empty when it is one.
+std::string ReadPaletteFile(const std::string& path, std::uint8_t* palette);
+
 // Puts the component on the form designer's "Samples" page.
 void Register();

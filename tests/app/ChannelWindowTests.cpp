@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -98,10 +97,9 @@ TEST_F(ChannelWindowTest, CtrlKOpensItBesideTheWindowWithoutStoppingTheRunAndEsc
     EXPECT_EQ(window->windowTitle(), "Channel");
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isModal());
-    // To the right of the main window, as far as the screen lets it.
+    // Beside the main window, on its screen (WindowPlaceTests.cpp has the sides).
     const QRect screen = Form1->Widget()->screen()->availableGeometry();
-    const int besideMain = Form1->Widget()->frameGeometry().right() + 8;
-    EXPECT_EQ(window->x(), std::min(besideMain, screen.right() - window->width()));
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << "on the screen";
     EXPECT_EQ(window->y(), Form1->Widget()->frameGeometry().top());
 
     Key(window, Qt::Key_Escape);
@@ -122,8 +120,8 @@ TEST_F(ChannelWindowTest, EverySettingIsReachedAndChangedFromTheKeyboard)
     auto* channel = Find<QComboBox>(window, "channel");
     auto* density = Find<QDoubleSpinBox>(window, "density");
     auto* button = Find<QPushButton>(window, "ideal");
-    auto* snr = Find<QSpinBox>(window, "snr");
-    auto* jitter = Find<QSpinBox>(window, "jitter");
+    auto* snr = Find<QDoubleSpinBox>(window, "snr");
+    auto* jitter = Find<QDoubleSpinBox>(window, "jitter");
     auto* source = Find<QComboBox>(window, "source");
     EXPECT_EQ(snr->text(), "Off");
     EXPECT_EQ(jitter->text(), "Off");

@@ -21,7 +21,11 @@
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { StartWindow(); }
+    void TearDown() override { EndWindow(); }
+
+    // The program's start-up, as SetUp does it.
+    void StartWindow()
     {
         RandomGen.Seed(1);
         NoiseGen.Seed(NoiseGenStartupSeed);
@@ -35,7 +39,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
     }
 
-    void TearDown() override
+    // The program's end, the window gone without closing it.
+    void EndWindow()
     {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(widget))

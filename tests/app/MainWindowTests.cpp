@@ -33,14 +33,18 @@ TEST_F(MainWindowTest, WindowIsLaidOutAsDescribed)
     EXPECT_LE((window->geometry().center() - desktop.center()).manhattanLength(), 4) << "centred on the desktop";
 }
 
+// Black inside but for the crosses, within its frame (StartUpTests.cpp shows them to the
+// pixel), in the designed palette.
 TEST_F(MainWindowTest, PictureStartsBlackInTheDefaultPalette)
 {
     const QImage* shown = Form1->xmg->DisplayBitmap();
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(shown->size(), QSize(PictureWidth, PictureHeight));
     for (int y = 0; y < PictureHeight; ++y)
-        for (int x = 0; x < PictureWidth; ++x)
-            ASSERT_EQ(shown->pixel(x, y) & 0xFFFFFF, Black) << x << "," << y;
+        for (int x = 0; x < PictureWidth; ++x) {
+            const QRgb pixel = shown->pixel(x, y) & 0xFFFFFF;
+            ASSERT_TRUE(pixel == Black || pixel == MarkerGreen || pixel == BorderGreen) << x << "," << y;
+        }
 
     for (int i : {0, 1}) {
         TBitmap* bitmap = Form1->xmg->Bmp[i];
@@ -64,19 +68,21 @@ TEST_F(MainWindowTest, PictureStartsBlackInTheDefaultPalette)
             EXPECT_EQ(rgb, expected) << "bitmap " << i << " entry " << k;
         }
     }
-    EXPECT_EQ(Form1->xmg->PalFileName, "oscfade1.pal");
+    EXPECT_EQ(Form1->xmg->PalFileName, "") << "no palette loaded to propose";
 }
 
 TEST_F(MainWindowTest, StopBeforeAnyRunSetsTheFlagAndFocusesRun)
 {
     const QImage before = Form1->xmg->DisplayBitmap()->copy();
+    ASSERT_NE(Form1->SurfaceImage(), nullptr) << "the scale and time axis are drawn at start-up";
+    const QImage formBefore = Form1->SurfaceImage()->copy();
     Form1->Button2->SetFocus();
     Press(Form1->Button2);
     Application->ProcessMessages();
     EXPECT_TRUE(StopFlag);
     EXPECT_TRUE(Form1->Button1->Focused());
     EXPECT_EQ(*Form1->xmg->DisplayBitmap(), before);
-    EXPECT_EQ(Form1->SurfaceImage(), nullptr) << "nothing drawn on the form";
+    EXPECT_EQ(*Form1->SurfaceImage(), formBefore) << "nothing drawn on the form";
 }
 
 TEST_F(MainWindowTest, AcceleratorClicksStop)
@@ -93,8 +99,10 @@ TEST_F(MainWindowTest, ExceptionFromAHandlerIsShownAndTheProgramCarriesOn)
     EXPECT_EQ(Application->LastExceptionMessage(), "no waveform today");
     bool boxShown = false;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget))
-            boxShown |= box->isVisible() && box->text() == "no waveform today";
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->text() == "no waveform today") {
+            boxShown = true;
+            EXPECT_EQ(box->windowTitle().toStdString(), "Eye Diagram for EPR4") << "titled as the window it is about";
+        }
     EXPECT_TRUE(boxShown);
 
     QTest::mouseClick(Form1->Button2->Widget(), Qt::LeftButton);

@@ -185,7 +185,8 @@ TEST_F(PictureMenuTest, TheMenuOpensFromTheMouseAndTheKeyboardAndSavesWhileRunni
     Press(Form1->Button1);
 
     EXPECT_EQ(captions,
-              (QStringList{"Save Picture...|Ctrl+S", "Load Palette...|Ctrl+O", "Channel...|Ctrl+K", "Display|", "Clear|Ctrl+L"}));
+              (QStringList{"Save Picture...|Ctrl+S", "Load Palette...|Ctrl+O", "Channel...|Ctrl+K", "Display|",
+                           "Clear|Ctrl+L", "Restore Defaults|"}));
     EXPECT_EQ(frames, 6) << "the run went on after the menu";
     ASSERT_EQ(answer.asked.size(), 1u);
     EXPECT_EQ(Rgb(QImage(saved)), Rgb(shownWhenAsked));
@@ -297,12 +298,20 @@ TEST_F(PictureMenuTest, CtrlOLoadsAPaletteAndShowsItAtOnce)
 }
 
 // The first time, the dialog opens on the palettes that come with the program (the source
-// tree's, for a program run from its build folder); after a choice, in its folder.
+// tree's, for a program run from its build folder), proposing no name: there is no palette
+// of the window's own to propose. After a choice, it proposes that file.
 TEST_F(PictureMenuTest, PaletteDialogOpensOnTheShippedPalettesThenWhereTheLastChoiceWas)
 {
     namespace fs = std::filesystem;
     EXPECT_EQ(TPictureMenu::ShippedPalettes(), fs::path(SHIPPED_PALETTES));
     const std::string chosen = WritePalette("amber.pal", 255, 176, 0);
+    for (int round = 0; round < 2; ++round) {
+        OpenAnswer cancel("");
+        Key(Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(cancel.asked, 1);
+        EXPECT_EQ(fs::path(cancel.proposed).parent_path(), fs::path(SHIPPED_PALETTES));
+        EXPECT_EQ(fs::path(cancel.proposed).filename(), "") << cancel.proposed;
+    }
     {
         OpenAnswer load(chosen);
         Key(Qt::Key_O, Qt::ControlModifier);

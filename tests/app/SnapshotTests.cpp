@@ -294,7 +294,7 @@ TEST(WindowArgumentsTest, HelpAndVersionPrintAndAnythingElseIsRefused)
     EXPECT_TRUE(QRegularExpression("^eyediagram \\d+\\.\\d+\\.\\d+\n$").match(version.output).hasMatch())
         << version.output.toStdString();
 
-    for (const QStringList& arguments : {QStringList{"--frobnicate"}, QStringList{"eye.png"}, QStringList{"--help", "x"}}) {
+    for (const QStringList& arguments : {QStringList{"--frobnicate"}, QStringList{"eye.png"}, QStringList{"--", "--help"}}) {
         const SnapshotRun run = RunProgramWith(WINDOW_PROGRAM, arguments, noDisplay);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();

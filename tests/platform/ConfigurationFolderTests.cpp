@@ -2,6 +2,7 @@
 // dialogs, and whatever the program keeps, stays out of folders that user controls, where a
 // link could send it over any file.
 
+#include "ConfigurationFolder.h"
 #include "Dialogs.h"
 #include "FileDialogShown.h"
 #include "Forms.h"
@@ -120,6 +121,40 @@ TEST(ConfigurationFolder, AFileDialogUnderAnotherUsersHomeWritesNothingThere)
     EXPECT_EQ(status.st_uid, 0u);
     EXPECT_EQ(status.st_mode & 077, 0u);
     EXPECT_TRUE(QFile::exists(used + "/QtProject.conf"));
+}
+
+} // namespace
+
+namespace {
+
+// Without a runtime folder (a root login outside a desktop session), the run gets one of its
+// own, made for it alone and removed at its end, and Qt has nothing to warn about; one that
+// is set is left as it is.
+TEST(RuntimeFolder, AMissingRuntimeFolderIsMadeForTheRunAlone)
+{
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    unsetenv("XDG_RUNTIME_DIR");
+    UseRuntimeFolderSafely();
+    const char* made = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(made, nullptr);
+    const std::string folder = made;
+    struct stat status {};
+    ASSERT_EQ(lstat(folder.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_uid, geteuid());
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(folder.front(), '/');
+
+    UseRuntimeFolderSafely();
+    EXPECT_EQ(std::string(std::getenv("XDG_RUNTIME_DIR")), folder) << "a folder that is set stays";
+
+    RemovePrivateFolderNow();
+    EXPECT_NE(lstat(folder.c_str(), &status), 0) << "removed";
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace

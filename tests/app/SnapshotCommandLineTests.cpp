@@ -1,0 +1,344 @@
+// The snapshot program's command line as a shell user meets it: the report kept out of a
+// picture sent to standard output, notes on options that change nothing, "--", --help
+// anywhere, values the window can show, the picture's format by its name, the frame count's
+// limit, the progress line and Ctrl+C, and nothing of the window's own settings touched.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Finished {
+    int exitCode;
+    QString errors;
+    QByteArray output;
+};
+
+// Qt's notes about a missing runtime folder would add lines to what the program says.
+QProcessEnvironment Environment(const QString& runtime)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    return environment;
+}
+
+Finished RunIn(const char* program, const QStringList& arguments, const QProcessEnvironment& environment,
+          const QString& folder = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError()), process.readAllStandardOutput()};
+}
+
+class SnapshotCommandLine : public ::testing::Test {
+protected:
+    Finished Snapshot(const QStringList& arguments) { return RunIn(SNAPSHOT_PROGRAM, arguments, Environment(runtime_.path()), folder_.path()); }
+    QString PathOf(const char* name) const { return folder_.filePath(name); }
+
+    QTemporaryDir folder_;
+    QTemporaryDir runtime_;
+};
+
+QByteArray ContentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool IsPng(const QByteArray& bytes)
+{
+    // One whole PNG stream and nothing after it.
+    const QByteArray end("IEND\xae\x42\x60\x82", 8);
+    QImage image;
+    return bytes.startsWith("\x89PNG\r\n\x1a\n") && bytes.endsWith(end) && image.loadFromData(bytes, "png") &&
+           image.size() == QSize(585, 480);
+}
+
+// The picture sent to standard output is the whole of it; the report goes to standard error.
+TEST_F(SnapshotCommandLine, WithThePictureOnStandardOutputTheReportGoesToStandardError)
+{
+    for (const char* out : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(out);
+        const Finished run = Snapshot({"--report", "3", out});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_TRUE(IsPng(run.output)) << run.output.size() << " bytes";
+        EXPECT_TRUE(run.errors.startsWith("rms deviation: ")) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains("\neye +1.5: ")) << run.errors.toStdString();
+    }
+    // Named otherwise, the picture goes to its file and the report to standard output.
+    const Finished run = Snapshot({"--report", "3", PathOf("eye.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.output.startsWith("rms deviation: "));
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+}
+
+// An option the other settings leave without effect is noted, once, and the run goes on.
+TEST_F(SnapshotCommandLine, OptionsThatChangeNothingAreNotedAndTheRunGoesOn)
+{
+    struct Case {
+        QStringList options;
+        const char* note; // empty when none is due
+    };
+    const Case cases[] = {
+        {{"--density", "3"}, "--density changes nothing for the Ideal EPR4 channel"},
+        {{"--channel", "lorentzian", "--density", "3"}, ""},
+        {{"--persistence", "3"}, "--persistence changes nothing in the phosphor display"},
+        {{"--display", "density", "--persistence", "3"}, ""},
+        {{"--seed", "7"}, "--seed changes nothing without --stream"},
+        {{"--stream", "--seed", "7"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const QString out = PathOf("eye.png");
+        QFile::remove(out);
+        const Finished run = Snapshot(QStringList(c.options) << "2" << out);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_TRUE(QImage(out).size() == QSize(585, 480)) << "the run went on";
+        if (*c.note) {
+            EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+            EXPECT_TRUE(run.errors.startsWith(QString("eyediagram-snapshot: ") + c.note)) << run.errors.toStdString();
+        } else {
+            EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+        }
+    }
+}
+
+// --help wherever it stands; "--" ends the options, so what follows is FRAMES and OUT even
+// when it looks like an option.
+TEST_F(SnapshotCommandLine, HelpAnywhereAndDoubleDashEndsTheOptions)
+{
+    for (const QStringList& arguments : {QStringList{"1", "eye.png", "--help"}, QStringList{"--snr", "30", "--help", "1"},
+                                         QStringList{"--frobnicate", "--help"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Finished run = Snapshot(arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.output.startsWith("usage: eyediagram-snapshot ")) << run.output.toStdString();
+        EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(PathOf("eye.png")));
+
+    const Finished run = Snapshot({"--channel", "lorentzian", "--", "2", "--help"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.output.isEmpty());
+    EXPECT_EQ(QImage(PathOf("--help")).text("Description").toStdString(),
+              "Lorentzian PW50/T 2.5, no noise, no jitter; phosphor display")
+        << "the options before -- were taken, and what follows is OUT";
+    const Finished extra = Snapshot({"--", "2", "--report", PathOf("x.png")});
+    EXPECT_EQ(extra.exitCode, 2) << "three operands";
+}
+
+TEST_F(SnapshotCommandLine, InfinitePersistenceIsTakenAsInf)
+{
+    for (const char* infinite : {"inf", "infinite"}) {
+        const Finished run = Snapshot({"--display", "density", "--persistence", infinite, "2", PathOf("eye.png")});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(QImage(PathOf("eye.png")).text("Description").toStdString(),
+                  "Ideal EPR4, no noise, no jitter; density display, persistence infinite");
+    }
+}
+
+// The window's boxes show one decimal: a value with more is refused, naming the step.
+TEST_F(SnapshotCommandLine, ValuesFinerThanTheWindowsStepAreRefusedNamingIt)
+{
+    for (const QStringList& options : {QStringList{"--snr", "25.55"}, QStringList{"--jitter", "5.55"},
+                                       QStringList{"--snr", "10.01"}, QStringList{"--density", "2.55"}}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const Finished run = Snapshot(QStringList(options) << "1" << PathOf("eye.png"));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains("in steps of 0.1")) << run.errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(PathOf("eye.png")));
+    const Finished run = Snapshot({"--snr", "25.5", "--jitter", "12.5", "1", PathOf("eye.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(QImage(PathOf("eye.png")).text("Description").toStdString(),
+              "Ideal EPR4, SNR 25.5 dB, jitter 12.5 %; phosphor display");
+}
+
+// The name's suffix picks the format Qt writes; a suffix that is no image format gets .png
+// added, as Save Picture adds it, and a note says so.
+TEST_F(SnapshotCommandLine, ThePictureIsWrittenInTheFormatItsNameSays)
+{
+    struct Case {
+        const char* named;
+        const char* written;
+        QByteArray starts;
+        bool note;
+    };
+    const Case cases[] = {
+        {"eye.jpg", "eye.jpg", "\xff\xd8\xff", false}, {"eye.BMP", "eye.BMP", "BM", false},
+        {"eye.png", "eye.png", "\x89PNG", false},      {"eye", "eye", "\x89PNG", false},
+        {"eye.xyz", "eye.xyz.png", "\x89PNG", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        const Finished run = Snapshot({"2", PathOf(c.named)});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_TRUE(ContentOf(PathOf(c.written)).startsWith(c.starts));
+        EXPECT_EQ(QImage(PathOf(c.written)).size(), QSize(585, 480));
+        EXPECT_EQ(run.errors.contains("names no image format"), c.note) << run.errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(PathOf("eye.xyz")));
+}
+
+TEST_F(SnapshotCommandLine, FramesAboveTheLimitAreRefusedNamingIt)
+{
+    for (const char* frames : {"2147483648", "99999999999999999999999", "0"}) {
+        SCOPED_TRACE(frames);
+        const Finished run = Snapshot({frames, PathOf("eye.png")});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.errors.toStdString(), "eyediagram-snapshot: FRAMES must be a whole number from 1 to 2147483647, not " +
+                                                std::string(frames) + "\n");
+    }
+}
+
+// Started on a terminal, a long run shows its progress on standard error; Ctrl+C (SIGINT)
+// ends it by that signal without writing, and the file that was there stays as it was.
+TEST_F(SnapshotCommandLine, ALongRunShowsItsProgressAndCtrlCEndsItWithoutWriting)
+{
+    const QString out = PathOf("eye.png");
+    {
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier picture");
+    }
+    // Made before the fork: the child may only exec.
+    const QByteArray outName = out.toLocal8Bit();
+    const char* const arguments[] = {SNAPSHOT_PROGRAM, "2000000000", outName.constData(), nullptr};
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::string_view(*variable).substr(0, 16) != "XDG_RUNTIME_DIR=")
+            variables.emplace_back(*variable);
+    variables.push_back("XDG_RUNTIME_DIR=" + runtime_.path().toStdString());
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execve(SNAPSHOT_PROGRAM, const_cast<char* const*>(arguments), environment.data());
+        _exit(127);
+    }
+    // The line comes once the run has taken a second; it is waited for, not timed.
+    std::string said;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (said.find(" left") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 1000) <= 0)
+            continue;
+        char buffer[512];
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        said.append(buffer, static_cast<std::size_t>(got));
+    }
+    kill(child, SIGINT);
+    for (char buffer[512];;) {
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        said.append(buffer, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(terminal);
+
+    EXPECT_NE(said.find(" of 2000000000 frames, "), std::string::npos) << said;
+    EXPECT_NE(said.find(" frames/s, "), std::string::npos) << said;
+    EXPECT_NE(said.find(" left"), std::string::npos) << said;
+    EXPECT_NE(said.find("eyediagram-snapshot: interrupted after "), std::string::npos) << said;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "ended by the signal, status " << status;
+    EXPECT_EQ(ContentOf(out), QByteArray("an earlier picture"));
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"eye.png"});
+}
+
+// Root without a runtime folder (a login that no desktop session made): neither program
+// says anything about it.
+TEST(RuntimeFolderTest, AMissingRuntimeFolderBringsNoWarning)
+{
+    QTemporaryDir folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    const Finished snapshot = RunIn(SNAPSHOT_PROGRAM, {"2", folder.filePath("eye.png")}, environment);
+    EXPECT_EQ(snapshot.exitCode, 0);
+    EXPECT_TRUE(snapshot.errors.isEmpty()) << snapshot.errors.toStdString();
+
+    // The window, on a display that is not there: its one line, nothing before it.
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("DISPLAY", ":99");
+    const Finished window = RunIn(WINDOW_PROGRAM, {}, environment);
+    EXPECT_EQ(window.exitCode, 1);
+    EXPECT_EQ(window.errors.count('\n'), 1) << window.errors.toStdString();
+    EXPECT_FALSE(window.errors.contains("XDG_RUNTIME_DIR")) << window.errors.toStdString();
+}
+
+// The snapshot starts as designed whatever the window's settings say, and leaves them as
+// they were: nothing read, nothing written.
+TEST(SnapshotSettingsTest, TheSnapshotNeitherReadsNorWritesTheWindowsSettings)
+{
+    QTemporaryDir configuration;
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(configuration.path()).mkdir("eyediagram"));
+    const QString settings = configuration.filePath("eyediagram/eyediagram.conf");
+    const QByteArray written = "[Channel]\nKind=lorentzian\nSNR=20\n[Display]\nKind=density\n";
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(written);
+    }
+    QProcessEnvironment environment = Environment(folder.path());
+    environment.insert("XDG_CONFIG_HOME", configuration.path());
+    const Finished run = RunIn(SNAPSHOT_PROGRAM, {"2", folder.filePath("eye.png")}, environment);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(QImage(folder.filePath("eye.png")).text("Description").toStdString(),
+              "Ideal EPR4, no noise, no jitter; phosphor display");
+    EXPECT_EQ(ContentOf(settings), written);
+    EXPECT_EQ(QDir(configuration.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"eyediagram"});
+    EXPECT_EQ(QDir(configuration.filePath("eyediagram")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"eyediagram.conf"});
+}
+
+// The window's help names what a new user looks for: the Channel window and the Display
+// menu, and is found anywhere among the arguments.
+TEST(WindowHelpTest, HelpNamesTheChannelWindowAndTheDisplayMenu)
+{
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        noDisplay.remove(name);
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"eye.png", "--help"}}) {
+        const Finished help = RunIn(WINDOW_PROGRAM, arguments, noDisplay);
+        EXPECT_EQ(help.exitCode, 0) << help.errors.toStdString();
+        for (const char* named : {"Channel... (Ctrl+K)", "Channel window", "Display ", "Load Palette... (Ctrl+O)",
+                                  "Save Picture... (Ctrl+S)", "Restore Defaults", "eyediagram/eyediagram.conf"})
+            EXPECT_TRUE(help.output.contains(named)) << named << "\n" << help.output.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// Where the Channel window opens: beside the main window on the side with room for it, so
+// that it leaves the picture in view; and whether a place remembered from another run is
+// still on a screen.
+
+#include "MainWindowFixture.h"
+
+#include "ChannelWindow.h"
+#include "WindowPlace.h"
+
+#include <QScreen>
+
+namespace {
+
+constexpr int Gap = 7;
+
+TEST(PlaceBeside, TheWindowGoesOnTheSideWithRoomAndStaysOnTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize channel(360, 500);
+    struct Case {
+        const char* what;
+        QRect main;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room on the right", QRect(100, 200, 589, 484), QPoint(100 + 589 + Gap, 200)},
+        {"near the right edge, room on the left", QRect(1300, 200, 589, 484), QPoint(1300 - Gap - 360, 200)},
+        {"at the right edge", QRect(1331, 0, 589, 484), QPoint(1331 - Gap - 360, 0)},
+        {"just fits on the right", QRect(1920 - 589 - Gap - 360, 50, 589, 484), QPoint(1920 - 360, 50)},
+        {"low on the screen: moved up to stay on it", QRect(100, 900, 589, 484), QPoint(696, 1080 - 500)},
+        {"above the screen's top: moved down", QRect(100, -40, 589, 484), QPoint(696, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceBeside(c.main, channel, screen, Gap), c.expected)
+            << c.what << ": " << PlaceBeside(c.main, channel, screen, Gap).x();
+
+    // No room either side: on the side with more room, against the screen's edge, over the
+    // main window as little as can be.
+    const QRect narrow(0, 0, 1024, 768);
+    EXPECT_EQ(PlaceBeside(QRect(300, 100, 589, 484), channel, narrow, Gap), QPoint(0, 100)) << "more room on the left";
+    EXPECT_EQ(PlaceBeside(QRect(150, 100, 589, 484), channel, narrow, Gap), QPoint(1024 - 360, 100))
+        << "more room on the right";
+    // A screen that does not start at 0, as the second of two.
+    EXPECT_EQ(PlaceBeside(QRect(3000, 100, 589, 484), channel, QRect(1920, 0, 1600, 900), Gap), QPoint(3000 - Gap - 360, 100));
+}
+
+TEST(CanBeReached, APlaceIsKeptOnlyWhenItsTitleBarIsOnAScreen)
+{
+    const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const QSize size(589, 484);
+    EXPECT_TRUE(CanBeReached(QPoint(100, 100), size, screens));
+    EXPECT_TRUE(CanBeReached(QPoint(2500, 900), size, screens)) << "on the second screen, partly below it";
+    EXPECT_TRUE(CanBeReached(QPoint(-200, 0), size, screens)) << "partly off to the left";
+    EXPECT_FALSE(CanBeReached(QPoint(-400, 100), size, screens)) << "title bar's middle off the screens";
+    EXPECT_FALSE(CanBeReached(QPoint(100, 1080), size, screens)) << "below the first screen";
+    EXPECT_FALSE(CanBeReached(QPoint(4000, 100), size, screens)) << "a screen that is gone";
+    EXPECT_FALSE(CanBeReached(QPoint(100, -5), size, screens)) << "title bar above the screen";
+}
+
+// Near the right edge of the screen, the window opens on the left, clear of the picture.
+TEST_F(MainWindowTest, NearTheRightEdgeTheChannelWindowOpensOnTheLeft)
+{
+    const QRect screen = Form1->Widget()->screen()->availableGeometry();
+    // Its size, from a first opening.
+    Form1->ShowChannelWindow();
+    TChannelWindow* window = Form1->Channel();
+    ASSERT_NE(window, nullptr);
+    const QSize size = window->frameGeometry().size();
+    window->hide();
+    // The test screen is small: the main window stands partly past its right edge, with
+    // room on the left for the Channel window.
+    const int mainLeft = screen.left() + size.width() + Gap + 10;
+    Form1->Widget()->move(mainLeft, screen.top() + 20);
+    Form1->ShowChannelWindow();
+    const QRect main = Form1->Widget()->frameGeometry();
+    EXPECT_EQ(window->frameGeometry().right(), main.left() - Gap - 1) << "left of the main window, the gap between";
+    EXPECT_EQ(window->y(), main.top());
+    EXPECT_FALSE(window->frameGeometry().intersects(main)) << "the picture stays in view";
+}
+
+} // namespace
