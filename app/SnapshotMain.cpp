@@ -121,15 +121,6 @@ int Help()
     return 0;
 }
 
-std::optional<double> NumberOf(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // The row of a table of choices whose command-line name is name, or null.
 template <typename Row>
 const Row* RowNamed(std::span<const Row> rows, std::string_view name)
@@ -215,14 +206,14 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
                 return "--channel must be " + NamesOf(ChannelKinds()) + ", not \"" + value + "\"";
             settings.Channel = kind->Kind;
         } else if (option == "--density") {
-            const std::optional<double> density = NumberOf(value);
+            const std::optional<double> density = NumberFromText(value);
             if (!Within(density, MinDensity, MaxDensity) ||
                 std::abs(*density * 10 - std::round(*density * 10)) > 1e-9)
                 return "--density must be 1.0 to 3.5 in steps of 0.1, not \"" + value + "\"";
             settings.Density = std::round(*density * 10) / 10;
             arguments.densityGiven = true;
         } else if (option == "--snr") {
-            const std::optional<double> snr = NumberOf(value);
+            const std::optional<double> snr = NumberFromText(value);
             if (value == "off")
                 settings.SnrDb.reset();
             else if (Within(snr, MinSnrDb, MaxSnrDb) && InSettingSteps(*snr))
@@ -230,7 +221,7 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             else
                 return "--snr must be off or 10 to 40 (dB) in steps of 0.1, not \"" + value + "\"";
         } else if (option == "--jitter") {
-            const std::optional<double> jitter = NumberOf(value);
+            const std::optional<double> jitter = NumberFromText(value);
             if (value == "off" || (jitter && *jitter == 0))
                 settings.JitterPercent = 0;
             else if (Within(jitter, MinJitterPercent, MaxJitterPercent) && InSettingSteps(*jitter))
@@ -243,7 +234,7 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
                 return "--display must be " + NamesOf(Displays()) + ", not \"" + value + "\"";
             arguments.display = display->Kind;
         } else if (option == "--persistence") {
-            const std::optional<double> seconds = NumberOf(value);
+            const std::optional<double> seconds = NumberFromText(value);
             arguments.persistenceGiven = true;
             if (value == "inf" || value == "infinite")
                 arguments.persistence.reset();

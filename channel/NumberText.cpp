@@ -1,6 +1,7 @@
 #include "NumberText.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -14,6 +15,15 @@ std::string ShortestText(double value)
     char text[Room];
     const auto result = std::to_chars(text, text + Room, value);
     return std::string(text, result.ptr);
+}
+
+std::optional<double> NumberFromText(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 std::string FixedText(double value, int decimals)

@@ -25,15 +25,6 @@ const TAxisRow AxisRows[] = {
     {TSweepAxis::Jitter, "jitter", MinJitterPercent, MaxJitterPercent, true},
 };
 
-std::optional<double> NumberOf(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // A value on the range's grid, rounded to the grid's own decimals so that 0.1 steps give
 // 1.3, not 1.2999999999999998.
 double GridValue(double from, double step, int i)
@@ -75,8 +66,8 @@ std::optional<TSweepRange> ParseSweep(std::string_view text, std::string& why)
     std::vector<std::optional<double>> numbers;
     std::string_view rest = text.substr(equals + 1);
     for (std::size_t colon; (colon = rest.find(':')) != std::string_view::npos; rest = rest.substr(colon + 1))
-        numbers.push_back(NumberOf(rest.substr(0, colon)));
-    numbers.push_back(NumberOf(rest));
+        numbers.push_back(NumberFromText(rest.substr(0, colon)));
+    numbers.push_back(NumberFromText(rest));
     if (numbers.size() != 3 || !numbers[0] || !numbers[1] || !numbers[2] || !(*numbers[2] > 0) ||
         *numbers[1] < *numbers[0]) {
         why = "--sweep " + std::string(row->Name) + "=FROM:TO:STEP needs three numbers, STEP above 0 and TO not below FROM";

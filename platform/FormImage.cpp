@@ -87,20 +87,7 @@ bool TFormImage::WriteTo(int fd, std::string& error) const
     QByteArray encoded;
     if (!Encode(*image_, "png", encoded, error))
         return false;
-    const char* data = encoded.constData();
-    qsizetype left = encoded.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, data, static_cast<std::size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            error = std::strerror(written < 0 ? errno : EIO);
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
+    return WriteAllTo(fd, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())), error);
 }
 
 std::vector<std::string> PictureSuffixes()

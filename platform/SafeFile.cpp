@@ -252,7 +252,9 @@ private:
     bool wasPending_ = false;
 };
 
-bool WriteAll(int fd, std::string_view bytes, std::string& error)
+} // namespace
+
+bool WriteAllTo(int fd, std::string_view bytes, std::string& error)
 {
     const HeldBackBrokenPipe heldBack;
     const char* data = bytes.data();
@@ -271,6 +273,8 @@ bool WriteAll(int fd, std::string_view bytes, std::string& error)
     return true;
 }
 
+namespace {
+
 // Writes the bytes into a device or pipe as it stands, as any tool writing to one does;
 // the open file is fd, opened without waiting.
 bool WriteInPlace(Descriptor fd, std::string_view bytes, std::string& error)
@@ -278,7 +282,7 @@ bool WriteInPlace(Descriptor fd, std::string_view bytes, std::string& error)
     // Opened without waiting, so that a pipe nobody reads is an error rather than a window
     // that hangs; written with waiting, so that a slow reader gets it all.
     fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-    if (!WriteAll(fd.Get(), bytes, error))
+    if (!WriteAllTo(fd.Get(), bytes, error))
         return false;
     if (!fd.Close()) {
         error = std::strerror(errno);
@@ -343,7 +347,7 @@ Outcome WriteReplacing(const Place& place, const struct stat* replaced, std::str
         unlinkat(folder, temporary.c_str(), 0);
         return Outcome::Failed;
     };
-    if (!WriteAll(fd.Get(), bytes, error)) {
+    if (!WriteAllTo(fd.Get(), bytes, error)) {
         unlinkat(folder, temporary.c_str(), 0);
         return Outcome::Failed;
     }

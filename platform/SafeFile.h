@@ -18,6 +18,10 @@
 // round in a circle and an empty name are refused. On failure error says why.
 bool SaveBytesToFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// Writes all of bytes to an open file, a pipe whose reader has gone failing with EPIPE
+// rather than ending the program; on failure error says why.
+bool WriteAllTo(int fd, std::string_view bytes, std::string& error);
+
 // Whether a file could be saved at path, by the same rules, found out without creating,
 // changing or opening for writing anything there; when not, error says why.
 bool CanSaveFile(const std::string& path, std::string& error);

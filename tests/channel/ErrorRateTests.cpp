@@ -1,3 +1,4 @@
+#include "DecimalCommaLocale.h"
 #include "ErrorRate.h"
 
 #include <gtest/gtest.h>
@@ -121,19 +122,7 @@ TEST(ErrorRateTest, RefusesCountsThatCannotBe)
     EXPECT_THROW(ErrorRateText(11, 10), std::invalid_argument);
 }
 
-// Under a locale that writes decimal commas, as a German desktop's does.
-class ErrorRateUnderDecimalComma : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-            << "the de_DE.UTF-8 locale is missing; scripts/deps.sh makes it";
-        char text[16];
-        std::snprintf(text, sizeof text, "%.1f", 2.5);
-        ASSERT_EQ(std::string(text), "2,5");
-    }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+using ErrorRateUnderDecimalComma = DecimalCommaLocale;
 
 TEST_F(ErrorRateUnderDecimalComma, TextGivesRateAndIntervalWithAPoint)
 {

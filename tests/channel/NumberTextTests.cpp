@@ -1,4 +1,5 @@
 #include "ChannelSettings.h"
+#include "DecimalCommaLocale.h"
 #include "NumberText.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +9,6 @@
 #include <string>
 
 namespace {
-
-// Under a locale that writes decimal commas, as a German desktop's does.
-class DecimalCommaLocale : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-            << "the de_DE.UTF-8 locale is missing; scripts/deps.sh makes it";
-        // Without this the test would prove nothing: printf itself writes the comma here.
-        char text[16];
-        std::snprintf(text, sizeof text, "%.1f", 2.5);
-        ASSERT_EQ(std::string(text), "2,5");
-    }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
 
 TEST_F(DecimalCommaLocale, NumbersKeepTheirPoint)
 {
