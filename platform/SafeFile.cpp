@@ -455,10 +455,8 @@ Outcome WriteAt(Place& place, int& links, std::string_view bytes, std::string& e
 }
 
 // Whether place's name could be written, found out without opening it for writing or
-// making anything.
-enum class Check { Yes, No, Followed };
-
-Check CheckAt(Place& place, int& links, std::string& error)
+// making anything: Done for yes, Failed for no.
+Outcome CheckAt(Place& place, int& links, std::string& error)
 {
     const int folder = place.folder.Get();
     const auto may = [&](const char* name, int mode, int flags) {
@@ -471,43 +469,45 @@ Check CheckAt(Place& place, int& links, std::string& error)
     if (fstatat(folder, place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) {
             error = std::strerror(errno);
-            return Check::No;
+            return Outcome::Failed;
         }
-        return may(".", W_OK | X_OK, 0) ? Check::Yes : Check::No;
+        return may(".", W_OK | X_OK, 0) ? Outcome::Done : Outcome::Failed;
     }
     if (S_ISLNK(status.st_mode)) {
         switch (FollowLink(place, links, error)) {
         case Link::Followed:
         case Link::Changed:
-            return Check::Followed;
+            return Outcome::NameChanged;
         case Link::Refused:
-            return Check::No;
+            return Outcome::Failed;
         case Link::InProc:
             if (fstatat(folder, place.name.c_str(), &status, 0) != 0) {
                 error = std::strerror(errno);
-                return Check::No;
+                return Outcome::Failed;
             }
             if (S_ISDIR(status.st_mode)) {
                 error = std::strerror(EISDIR);
-                return Check::No;
+                return Outcome::Failed;
             }
-            return may(place.name.c_str(), W_OK, 0) ? Check::Yes : Check::No;
+            return may(place.name.c_str(), W_OK, 0) ? Outcome::Done : Outcome::Failed;
         }
     }
     if (S_ISDIR(status.st_mode)) {
         error = std::strerror(EISDIR);
-        return Check::No;
+        return Outcome::Failed;
     }
     // A device or a pipe is not opened: a reader waiting on a pipe would take the close for
     // the end. A regular file is replaced, which takes the folder too.
     if (!may(place.name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW))
-        return Check::No;
-    return !S_ISREG(status.st_mode) || may(".", W_OK | X_OK, 0) ? Check::Yes : Check::No;
+        return Outcome::Failed;
+    return !S_ISREG(status.st_mode) || may(".", W_OK | X_OK, 0) ? Outcome::Done : Outcome::Failed;
 }
 
-} // namespace
-
-bool SaveBytesToFile(const std::string& path, std::string_view bytes, std::string& error)
+// Runs step on path's place until it settles. A link followed, or a name another process
+// changed meanwhile, means another try on what is there now; links are counted apart,
+// against the kernel's limit.
+template <typename Step>
+bool UntilSettled(const std::string& path, std::string& error, const char* unsettled, Step step)
 {
     if (path.empty()) {
         error = "no file name given";
@@ -517,11 +517,9 @@ bool SaveBytesToFile(const std::string& path, std::string_view bytes, std::strin
     Place place;
     if (!Walk(AT_FDCWD, path, links, place, error))
         return false;
-    // A link followed, or a name another process changed meanwhile, means another try on
-    // what is there now; links are counted apart, against the kernel's limit.
     for (int changes = 0; changes < MaxNameChanges;) {
         const int linksBefore = links;
-        switch (WriteAt(place, links, bytes, error)) {
+        switch (step(place, links)) {
         case Outcome::Done:
             return true;
         case Outcome::Failed:
@@ -532,33 +530,20 @@ bool SaveBytesToFile(const std::string& path, std::string_view bytes, std::strin
             break;
         }
     }
-    error = "the name kept changing while the file was saved";
+    error = unsettled;
     return false;
+}
+
+} // namespace
+
+bool SaveBytesToFile(const std::string& path, std::string_view bytes, std::string& error)
+{
+    return UntilSettled(path, error, "the name kept changing while the file was saved",
+        [&](Place& place, int& links) { return WriteAt(place, links, bytes, error); });
 }
 
 bool CanSaveFile(const std::string& path, std::string& error)
 {
-    if (path.empty()) {
-        error = "no file name given";
-        return false;
-    }
-    int links = 0;
-    Place place;
-    if (!Walk(AT_FDCWD, path, links, place, error))
-        return false;
-    for (int changes = 0; changes < MaxNameChanges;) {
-        const int linksBefore = links;
-        switch (CheckAt(place, links, error)) {
-        case Check::Yes:
-            return true;
-        case Check::No:
-            return false;
-        case Check::Followed:
-            if (links == linksBefore)
-                ++changes;
-            break;
-        }
-    }
-    error = "the name kept changing while it was looked at";
-    return false;
+    return UntilSettled(path, error, "the name kept changing while it was looked at",
+        [&](Place& place, int& links) { return CheckAt(place, links, error); });
 }
