@@ -88,7 +88,7 @@ std::vector<TStatisticalFigure> StatisticalFigures(const TEyeStatistics& statist
     }
     const std::optional<double> width = statistics.EyeWidthAt(1e-3);
     figures.push_back({"eye width at 1e-3",
-                       !width ? "not reached" : *width <= 0 ? "closed" : FixedText(*width, 2) + " UI",
+                       instants == 0 ? "n/a" : !width ? "not reached" : *width <= 0 ? "closed" : FixedText(*width, 2) + " UI",
                        "The part of the bit period (UI) in which sampling keeps the slicer's error rate below "
                        "1e-3, from the bathtub's walls interpolated between the waveform's ten sample phases; "
                        "over " + over + "."});
