@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <unistd.h>
@@ -75,16 +77,28 @@ int RunSweepCommand(const TSweepCommand& command, const char* programName)
     std::atomic<std::int64_t> bitsDone = 0;
     std::atomic<std::size_t> pointsDone = 0;
     std::vector<TSweepPoint> results;
+    // The progress line wakes when the sweep ends, not at its next update: a short sweep
+    // would otherwise wait out a fifth of a second for nothing.
+    std::mutex finishing;
+    std::condition_variable finishedChanged;
+    bool finished = false;
     std::thread sweep([&] {
         results = RunSweep(command.Base, command.Range, command.Limits, command.Seed, jobs, cancel, bitsDone,
                            [&](std::size_t) { ++pointsDone; });
+        const std::lock_guard lock(finishing);
+        finished = true;
+        finishedChanged.notify_one();
     });
     // A line on a terminal, kept up to date, for runs that take longer than a second.
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const auto start = std::chrono::steady_clock::now();
     bool shown = false;
-    while (pointsDone < points) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (;;) {
+        {
+            std::unique_lock lock(finishing);
+            if (finishedChanged.wait_for(lock, std::chrono::milliseconds(200), [&] { return finished; }))
+                break;
+        }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!terminal || seconds < 1)
             continue;
