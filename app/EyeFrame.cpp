@@ -96,14 +96,6 @@ int SegmentsOf(const float* samples, TSegment* segments)
     return kept;
 }
 
-void ForEachSegmentOf(const float* samples, void (*draw)(const TSegment& segment, void* context), void* context)
-{
-    TSegment segments[WindowSegments];
-    const int count = SegmentsOf(samples, segments);
-    for (int s = 0; s < count; ++s)
-        draw(segments[s], context);
-}
-
 void DrawTrace(RowTable rows, const float* samples)
 {
     TSegment segments[WindowSegments];

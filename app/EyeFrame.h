@@ -34,8 +34,6 @@ int NextWindowStart();
 // into segments, left to right; segments wholly outside are left out. Returns how many
 // there are.
 int SegmentsOf(const float* samples, TSegment* segments);
-// Hands draw the same segments one by one.
-void ForEachSegmentOf(const float* samples, void (*draw)(const TSegment& segment, void* context), void* context);
 
 // The trace of a window of samples at the brightest step of the ramp.
 void DrawTrace(RowTable rows, const float* samples);

@@ -143,13 +143,11 @@ std::vector<std::vector<TSegment>> RunLoopFrames(int frames)
     SynthWave();
     std::vector<std::vector<TSegment>> segments(static_cast<std::size_t>(frames));
     for (std::vector<TSegment>& frame : segments)
-        for (int trace = 0; trace < TracesPerFrame; ++trace)
-            ForEachSegmentOf(
-                Wave + NextWindowStart(),
-                [](const TSegment& segment, void* into) {
-                    static_cast<std::vector<TSegment>*>(into)->push_back(segment);
-                },
-                &frame);
+        for (int trace = 0; trace < TracesPerFrame; ++trace) {
+            TSegment traceSegments[WindowSegments];
+            const int count = SegmentsOf(Wave + NextWindowStart(), traceSegments);
+            frame.insert(frame.end(), traceSegments, traceSegments + count);
+        }
     SetChannelSettings(before);
     return segments;
 }

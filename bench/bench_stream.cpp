@@ -83,11 +83,11 @@ void BM_StreamSegments(benchmark::State& state)
     const std::vector<float> windows = StreamWindows(kWindows);
     std::size_t w = 0;
     std::int64_t sum = 0;
+    TSegment segments[WindowSegments];
     for (auto _ : state) {
-        ForEachSegmentOf(
-            windows.data() + w * WindowSamples,
-            [](const TSegment& s, void* context) { *static_cast<std::int64_t*>(context) += s.x0 ^ s.y0 ^ s.x1 ^ s.y1; },
-            &sum);
+        const int count = SegmentsOf(windows.data() + w * WindowSamples, segments);
+        for (int s = 0; s < count; ++s)
+            sum += segments[s].x0 ^ segments[s].y0 ^ segments[s].x1 ^ segments[s].y1;
         w = (w + 1) % kWindows;
     }
     benchmark::DoNotOptimize(sum);

@@ -300,12 +300,7 @@ TEST(DensityCountTest, NotedTracesAddAHitToEachPixelTheyCoverOncePerTrace)
     for (const int start : windows) {
         display.AddTrace(start);
         PictureRows alone;
-        ForEachSegmentOf(
-            Wave + start,
-            [](const TSegment& s, void* rows) {
-                DrawLine(static_cast<RowTable>(rows), s.x0, s.y0, s.x1, s.y1, TraceIndex);
-            },
-            alone.Rows());
+        DrawTrace(alone.Rows(), Wave + start);
         for (int y = 0; y < PictureHeight; ++y)
             for (int x = 0; x < PictureWidth; ++x)
                 expected[std::size_t{PictureWidth} * y + x] += alone.At(x, y) == TraceIndex ? 1 : 0;
