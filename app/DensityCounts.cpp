@@ -4,6 +4,7 @@
 #include "PictureLayout.h"
 #include "CurrentChannel.h"
 #include "DensityScale.h"
+#include "Image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,14 +27,10 @@ std::pair<std::uint32_t, std::uint32_t> RangeOf(const std::vector<std::uint32_t>
     return {largest == 0 ? 0 : smallestLessOne + 1, largest};
 }
 
-// The refresh intervals of screens there are; a caller's outside them is no screen's.
-constexpr double ShortestRefreshInterval = 1.0 / 240;
-constexpr double LongestRefreshInterval = 1.0 / 24;
-constexpr double UsualRefreshInterval = 1.0 / 60;
-
+// A caller's interval is believed as a screen's rate would be: the picture's rule.
 double PlausibleRefreshInterval(double interval)
 {
-    return interval >= ShortestRefreshInterval && interval <= LongestRefreshInterval ? interval : UsualRefreshInterval;
+    return TImage::RefreshIntervalFor(1.0 / interval);
 }
 
 } // namespace
