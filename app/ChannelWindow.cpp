@@ -41,11 +41,6 @@ void ShowInTenths(QDoubleSpinBox* box, double off, double high, const char* suff
     box->setSuffix(suffix);
 }
 
-double Tenths(double value)
-{
-    return std::round(value * 10) / 10;
-}
-
 QFrame* Rule()
 {
     auto* line = new QFrame;
@@ -204,11 +199,11 @@ TChannelSettings TChannelWindow::Settings() const
     TChannelSettings settings;
     settings.Channel = SelectedKind().Kind;
     // The box's own rounding to one decimal, so that 2.5 is 2.5 and not 2.4999.
-    settings.Density = std::round(density_->value() * 10) / 10;
-    if (Tenths(snr_->value()) >= MinSnrDb)
-        settings.SnrDb = Tenths(snr_->value());
-    if (Tenths(jitter_->value()) >= MinJitterPercent)
-        settings.JitterPercent = Tenths(jitter_->value());
+    settings.Density = ToSettingStep(density_->value());
+    if (ToSettingStep(snr_->value()) >= MinSnrDb)
+        settings.SnrDb = ToSettingStep(snr_->value());
+    if (ToSettingStep(jitter_->value()) >= MinJitterPercent)
+        settings.JitterPercent = ToSettingStep(jitter_->value());
     settings.Source = source_->currentIndex() == 1 ? TSourceKind::Stream : TSourceKind::Run;
     return settings;
 }

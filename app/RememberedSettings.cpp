@@ -34,16 +34,6 @@ constexpr const char* Infinite = "inf";
 constexpr const char* RunSource = "run";
 constexpr const char* StreamSource = "stream";
 
-// The whole text as a finite number, read the same in every locale.
-std::optional<double> NumberOf(const std::string& text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::optional<int> WholeNumberOf(const std::string& text)
 {
     int value = 0;
@@ -56,10 +46,8 @@ std::optional<int> WholeNumberOf(const std::string& text)
 // A setting of the channel's as the window can show it: within its range and in tenths.
 std::optional<double> SettingOf(const std::optional<std::string>& text, double low, double high)
 {
-    const std::optional<double> value = text ? NumberOf(*text) : std::nullopt;
-    if (!value || !(*value >= low && *value <= high) || !InSettingSteps(*value))
-        return std::nullopt;
-    return std::round(*value / SettingStep) * SettingStep;
+    const std::optional<double> value = text ? NumberFromText(*text) : std::nullopt;
+    return value ? SettingWithin(*value, low, high) : std::nullopt;
 }
 
 template <typename Row>
@@ -186,7 +174,7 @@ std::optional<double> TRememberedSettings::Persistence() const
     const std::optional<std::string> text = Text(PersistenceKey);
     if (text && *text == Infinite)
         return std::nullopt;
-    const std::optional<double> value = text ? NumberOf(*text) : std::nullopt;
+    const std::optional<double> value = text ? NumberFromText(*text) : std::nullopt;
     const auto offered = std::find_if(PersistenceChoices.begin(), PersistenceChoices.end(),
                                       [&value](std::optional<double> choice) { return value && choice == *value; });
     return offered != PersistenceChoices.end() ? *offered : TDisplayOptions{}.Persistence;

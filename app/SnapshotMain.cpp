@@ -206,26 +206,29 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
                 return "--channel must be " + NamesOf(ChannelKinds()) + ", not \"" + value + "\"";
             settings.Channel = kind->Kind;
         } else if (option == "--density") {
-            const std::optional<double> density = NumberFromText(value);
-            if (!Within(density, MinDensity, MaxDensity) ||
-                std::abs(*density * 10 - std::round(*density * 10)) > 1e-9)
+            const std::optional<double> number = NumberFromText(value);
+            const std::optional<double> density = number ? SettingWithin(*number, MinDensity, MaxDensity) : std::nullopt;
+            if (!density)
                 return "--density must be 1.0 to 3.5 in steps of 0.1, not \"" + value + "\"";
-            settings.Density = std::round(*density * 10) / 10;
+            settings.Density = *density;
             arguments.densityGiven = true;
         } else if (option == "--snr") {
-            const std::optional<double> snr = NumberFromText(value);
+            const std::optional<double> number = NumberFromText(value);
+            const std::optional<double> snr = number ? SettingWithin(*number, MinSnrDb, MaxSnrDb) : std::nullopt;
             if (value == "off")
                 settings.SnrDb.reset();
-            else if (Within(snr, MinSnrDb, MaxSnrDb) && InSettingSteps(*snr))
-                settings.SnrDb = std::round(*snr * 10) / 10;
+            else if (snr)
+                settings.SnrDb = *snr;
             else
                 return "--snr must be off or 10 to 40 (dB) in steps of 0.1, not \"" + value + "\"";
         } else if (option == "--jitter") {
-            const std::optional<double> jitter = NumberFromText(value);
-            if (value == "off" || (jitter && *jitter == 0))
+            const std::optional<double> number = NumberFromText(value);
+            const std::optional<double> jitter =
+                number ? SettingWithin(*number, MinJitterPercent, MaxJitterPercent) : std::nullopt;
+            if (value == "off" || (number && *number == 0))
                 settings.JitterPercent = 0;
-            else if (Within(jitter, MinJitterPercent, MaxJitterPercent) && InSettingSteps(*jitter))
-                settings.JitterPercent = std::round(*jitter * 10) / 10;
+            else if (jitter)
+                settings.JitterPercent = *jitter;
             else
                 return "--jitter must be off, 0 or 1 to 20 (%) in steps of 0.1, not \"" + value + "\"";
         } else if (option == "--display") {

@@ -44,6 +44,21 @@ bool InSettingSteps(double value)
     return std::isfinite(steps) && std::abs(steps - std::round(steps)) <= 1e-9 * std::max(1.0, std::abs(steps));
 }
 
+static_assert(SettingStep == 0.1, "the settings move in tenths");
+
+double ToSettingStep(double value)
+{
+    // Tenths divided out rather than steps multiplied in: 12 * 0.1 is not 1.2.
+    return std::round(value * 10) / 10;
+}
+
+std::optional<double> SettingWithin(double value, double low, double high)
+{
+    if (!(value >= low && value <= high) || !InSettingSteps(value))
+        return std::nullopt;
+    return ToSettingStep(value);
+}
+
 void ValidateChannelSettings(const TChannelSettings& settings)
 {
     RequireWithin(settings.Density, MinDensity, MaxDensity, "density");

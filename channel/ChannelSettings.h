@@ -35,6 +35,11 @@ inline constexpr double MinDensity = 1.0, MaxDensity = 3.5, MinSnrDb = 10, MaxSn
 inline constexpr double SettingStep = 0.1;
 // Whether value is a whole number of SettingSteps (to within rounding of the decimal text).
 bool InSettingSteps(double value);
+// value to the nearest step, as the settings hold it: 1.2, never 1.2000000000000002.
+double ToSettingStep(double value);
+// value as a setting from low to high: to its step when it is within the range and a whole
+// number of steps, else empty.
+std::optional<double> SettingWithin(double value, double low, double high);
 
 // Throws std::out_of_range, naming the setting, for a value outside its range.
 void ValidateChannelSettings(const TChannelSettings& settings);

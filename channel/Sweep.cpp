@@ -82,7 +82,7 @@ std::optional<TSweepRange> ParseSweep(std::string_view text, std::string& why)
         }
     if (range.Axis == TSweepAxis::Density)
         for (const double value : SweepValues(range))
-            if (std::abs(value * 10 - std::round(value * 10)) > 1e-6) {
+            if (!InSettingSteps(value)) {
                 why = "--sweep density goes in steps of 0.1, not to " + ShortestText(value);
                 return std::nullopt;
             }

@@ -296,6 +296,17 @@ TEST_F(RememberingTest, WrongStoredValuesTakeTheDefaultAndTheWindowStarts)
     }
 }
 
+// Stored tenths come back as the very tenths written, not a step's multiple a rounding
+// away: the picture's description reads "PW50/T 1.2", never "1.2000000000000002".
+TEST_F(RememberingTest, StoredTenthsComeBackExactly)
+{
+    StartOn("[Channel]\nKind=lorentzian\nDensity=1.2\nSNR=33.3\nJitter=17.9\n");
+    EXPECT_EQ(ChannelSettings().Density, 1.2);
+    EXPECT_EQ(ChannelSettings().SnrDb, 33.3);
+    EXPECT_EQ(ChannelSettings().JitterPercent, 17.9);
+    EXPECT_EQ(DescribeChannel(ChannelSettings()), "Lorentzian PW50/T 1.2, SNR 33.3 dB, jitter 17.9 %");
+}
+
 // Restore Defaults brings back the designed channel, display, persistence and colours at
 // once, and keeps them; Ideal Channel the designed channel.
 TEST_F(RememberingTest, RestoreDefaultsAndIdealChannelBringBackTheDesignedStateAndKeepIt)
