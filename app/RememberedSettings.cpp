@@ -9,7 +9,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,15 +32,6 @@ constexpr const char* Off = "off";
 constexpr const char* Infinite = "inf";
 constexpr const char* RunSource = "run";
 constexpr const char* StreamSource = "stream";
-
-std::optional<int> WholeNumberOf(const std::string& text)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 // A setting of the channel's as the window can show it: within its range and in tenths.
 std::optional<double> SettingOf(const std::optional<std::string>& text, double low, double high)
@@ -227,8 +217,8 @@ std::optional<QPoint> TRememberedSettings::WindowPlace(const std::string& window
     const std::string key = "Windows/" + window;
     const std::optional<std::string> left = Text((key + "Left").c_str());
     const std::optional<std::string> top = Text((key + "Top").c_str());
-    const std::optional<int> x = left ? WholeNumberOf(*left) : std::nullopt;
-    const std::optional<int> y = top ? WholeNumberOf(*top) : std::nullopt;
+    const std::optional<int> x = left ? WholeNumberFromText<int>(*left) : std::nullopt;
+    const std::optional<int> y = top ? WholeNumberFromText<int>(*top) : std::nullopt;
     if (!x || !y)
         return std::nullopt;
     return QPoint(*x, *y);

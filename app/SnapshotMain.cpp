@@ -15,7 +15,6 @@
 #include "TraceSource.h"
 
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -247,11 +246,9 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
                 return "--persistence must be " + ShortestText(MinPersistence) + " to " + ShortestText(MaxPersistence) +
                        " (seconds) or inf, not \"" + value + "\"";
         } else if (option == "--seed") {
-            std::uint64_t seed = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
-            if (value.empty() || error != std::errc() || end != value.data() + value.size())
+            arguments.seed = WholeNumberFromText<std::uint64_t>(value);
+            if (!arguments.seed)
                 return "--seed must be a whole number from 0 to 18446744073709551615, not \"" + value + "\"";
-            arguments.seed = seed;
         } else if (option == "--sweep") {
             std::string why;
             const std::optional<TSweepRange> range = ParseSweep(value, why);
@@ -361,11 +358,8 @@ std::optional<std::string> ChooseOutput(const std::string& named, TPictureOutput
 // FRAMES, from 1 to the largest count the window's frame counter holds.
 std::optional<long> FramesOf(std::string_view text)
 {
-    long frames = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || frames < 1 || frames > INT_MAX)
-        return std::nullopt;
-    return frames;
+    const std::optional<long> frames = WholeNumberFromText<long>(text);
+    return frames && *frames >= 1 && *frames <= INT_MAX ? frames : std::nullopt;
 }
 
 // Ctrl+C (SIGINT) or SIGTERM during the frames: the run stops and nothing is written. A

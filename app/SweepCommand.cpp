@@ -1,8 +1,8 @@
 #include "SweepCommand.h"
 
+#include "NumberText.h"
 #include "SafeFile.h"
 
-#include <charconv>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -14,13 +14,11 @@
 
 namespace {
 
+// A count: a whole number from 1 up.
 std::optional<std::int64_t> CountOf(const std::string& text)
 {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
-        return std::nullopt;
-    return value;
+    const std::optional<std::int64_t> value = WholeNumberFromText<std::int64_t>(text);
+    return value && *value >= 1 ? value : std::nullopt;
 }
 
 // "1.2e6 bits/s"-like numbers for the progress line.
