@@ -26,6 +26,12 @@ std::span<const TDisplayRow> Displays()
     return Rows;
 }
 
+const TDisplayRow* DisplayNamed(std::string_view name)
+{
+    const auto row = std::find_if(std::begin(Rows), std::end(Rows), [name](const auto& r) { return name == r.CommandName; });
+    return row == std::end(Rows) ? nullptr : row;
+}
+
 const TDisplayRow& DisplayRow(TDisplay display)
 {
     const auto row = std::find_if(std::begin(Rows), std::end(Rows), [display](const auto& r) { return r.Kind == display; });

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <span>
+#include <string_view>
 
 enum class TDisplay { Phosphor, Density };
 
@@ -20,3 +21,5 @@ struct TDisplayRow {
 // Every display, in the menu's order; the first is the window's own.
 std::span<const TDisplayRow> Displays();
 const TDisplayRow& DisplayRow(TDisplay display);
+// The display whose CommandName is name, or null.
+const TDisplayRow* DisplayNamed(std::string_view name);

@@ -40,16 +40,6 @@ std::optional<double> SettingOf(const std::optional<std::string>& text, double l
     return value ? SettingWithin(*value, low, high) : std::nullopt;
 }
 
-template <typename Row>
-const Row* RowNamed(std::span<const Row> rows, const std::optional<std::string>& name)
-{
-    if (name)
-        for (const Row& row : rows)
-            if (*name == row.CommandName)
-                return &row;
-    return nullptr;
-}
-
 bool IsFile(const std::string& path)
 {
     std::error_code error;
@@ -123,7 +113,7 @@ void TRememberedSettings::Written()
 TChannelSettings TRememberedSettings::Channel() const
 {
     TChannelSettings settings;
-    if (const TChannelKindRow* kind = RowNamed(ChannelKinds(), Text(ChannelKindKey)))
+    if (const TChannelKindRow* kind = ChannelKindNamed(Text(ChannelKindKey).value_or("")))
         settings.Channel = kind->Kind;
     if (const std::optional<double> density = SettingOf(Text(DensityKey), MinDensity, MaxDensity))
         settings.Density = *density;
@@ -150,7 +140,7 @@ void TRememberedSettings::RememberChannel(const TChannelSettings& settings)
 
 TDisplay TRememberedSettings::Display() const
 {
-    const TDisplayRow* row = RowNamed(Displays(), Text(DisplayKey));
+    const TDisplayRow* row = DisplayNamed(Text(DisplayKey).value_or(""));
     return row ? row->Kind : Displays().front().Kind;
 }
 

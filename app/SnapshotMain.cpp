@@ -120,16 +120,6 @@ int Help()
     return 0;
 }
 
-// The row of a table of choices whose command-line name is name, or null.
-template <typename Row>
-const Row* RowNamed(std::span<const Row> rows, std::string_view name)
-{
-    for (const Row& row : rows)
-        if (name == row.CommandName)
-            return &row;
-    return nullptr;
-}
-
 // "a, b or c".
 template <typename Row>
 std::string NamesOf(std::span<const Row> rows)
@@ -200,7 +190,7 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
         }
         TChannelSettings& settings = arguments.settings;
         if (option == "--channel") {
-            const TChannelKindRow* kind = RowNamed(ChannelKinds(), value);
+            const TChannelKindRow* kind = ChannelKindNamed(value);
             if (!kind)
                 return "--channel must be " + NamesOf(ChannelKinds()) + ", not \"" + value + "\"";
             settings.Channel = kind->Kind;
@@ -231,7 +221,7 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             else
                 return "--jitter must be off, 0 or 1 to 20 (%) in steps of 0.1, not \"" + value + "\"";
         } else if (option == "--display") {
-            const TDisplayRow* display = RowNamed(Displays(), value);
+            const TDisplayRow* display = DisplayNamed(value);
             if (!display)
                 return "--display must be " + NamesOf(Displays()) + ", not \"" + value + "\"";
             arguments.display = display->Kind;

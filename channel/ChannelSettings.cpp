@@ -83,6 +83,12 @@ std::span<const TChannelKindRow> ChannelKinds()
     return Kinds;
 }
 
+const TChannelKindRow* ChannelKindNamed(std::string_view name)
+{
+    const auto row = std::find_if(std::begin(Kinds), std::end(Kinds), [name](const auto& k) { return name == k.CommandName; });
+    return row == std::end(Kinds) ? nullptr : row;
+}
+
 const TChannelKindRow& ChannelKindRow(TChannelKind kind)
 {
     const auto row = std::find_if(std::begin(Kinds), std::end(Kinds), [kind](const auto& k) { return k.Kind == kind; });

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 enum class TChannelKind { IdealEpr4, Lorentzian };
 
@@ -64,3 +65,5 @@ struct TChannelKindRow {
 // Every kind of channel, in the order the window lists them.
 std::span<const TChannelKindRow> ChannelKinds();
 const TChannelKindRow& ChannelKindRow(TChannelKind kind);
+// The kind whose CommandName is name, or null.
+const TChannelKindRow* ChannelKindNamed(std::string_view name);
