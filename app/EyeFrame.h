@@ -4,6 +4,7 @@
 // table (row 0 at the bottom).
 
 #include "RowTable.h"
+#include "Waveform.h"
 
 #include <cstdint>
 
@@ -18,11 +19,10 @@ struct TSegment {
 // direction. False when nothing of it is inside. A segment inside is left as it is.
 bool ClipToPicture(TSegment& segment);
 
-// A frame draws this many traces, each a window of two bit periods: 21 samples, 20
-// intervals. Of Wave there are WindowCount windows, starting at FirstWindowStart,
-// FirstWindowStart + 10, ...
+// A frame draws this many traces, each a window of two bit periods: WindowSamples (21)
+// samples, 20 intervals. Of Wave there are WindowCount windows, starting at
+// FirstWindowStart, FirstWindowStart + 10, ...
 inline constexpr int TracesPerFrame = 15;
-inline constexpr int WindowSamples = 21;
 inline constexpr int WindowCount = 700;
 inline constexpr int FirstWindowStart = 200;
 

@@ -40,8 +40,7 @@ TStream::TStream(const TChannel& channel, std::uint64_t seed, int blockBits)
     // The first window has every earlier transition's response and noise value that can
     // reach it: none from before bit 0 is missing.
     const int reachBack = (span_.Length - span_.Centre + 5) / SamplesPerBit + 1;
-    firstWindow_ = reachBack + 2 * noiseLag + 2;
-    nextWindow_ = firstWindow_;
+    nextWindow_ = reachBack + 2 * noiseLag + 2;
 
     const auto ring = std::bit_ceil(static_cast<unsigned>(blockBits_ + lookahead_ + BitsKept + 64));
     bits_.assign(ring, 0);

@@ -22,19 +22,15 @@
 
 class TStream {
 public:
-    static constexpr int WindowSamples = 2 * SamplesPerBit + 1;
-
     // The generators of bits, jitter and noise are all seeded from seed. blockBits is how
     // many bits are synthesised at a time.
     TStream(const TChannel& channel, std::uint64_t seed, int blockBits = 64);
 
     const TChannel& Channel() const { return channel_; }
 
-    // The first window the stream gives: before it the responses and the noise of earlier
-    // bits, which were never written, would be missing.
-    std::int64_t FirstWindow() const { return firstWindow_; }
-    // The next window, FirstWindow() the first time: WindowSamples samples, valid until
-    // the next call.
+    // The next window: WindowSamples samples, valid until the next call. The first lies
+    // far enough in that the responses and the noise of earlier bits, which were never
+    // written, are not missing from it.
     const float* NextWindow();
     // The window NextWindow gives next.
     std::int64_t NextWindowIndex() const { return nextWindow_; }
@@ -73,7 +69,6 @@ private:
     double jitter_;         // deviation of the delays, bit periods; 0 for none
     double noiseAmplitude_; // 10^(-SNR/20); 0 for none
     int blockBits_;
-    std::int64_t firstWindow_;
     // Bits needed beyond a window's first instant before it is complete.
     int lookahead_;
 

@@ -84,10 +84,3 @@ void SynthesiseInto(const TChannel& channel, TRandomGen& transitions, TNoiseGen&
     if (channel.Settings().SnrDb)
         AddNoise(channel, noise, out.Samples);
 }
-
-TWaveform Synthesise(const TChannel& channel, TRandomGen& transitions, TNoiseGen& noise)
-{
-    TWaveform waveform;
-    SynthesiseInto(channel, transitions, noise, waveform.Span());
-    return waveform;
-}

@@ -12,4 +12,3 @@
 // positive. Every cell draws exactly once, whatever the settings, so that the draws after
 // it are fixed; jitter and noise draw from noise only.
 void SynthesiseInto(const TChannel& channel, TRandomGen& transitions, TNoiseGen& noise, TWaveformSpan out);
-TWaveform Synthesise(const TChannel& channel, TRandomGen& transitions, TNoiseGen& noise);

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 inline constexpr int SamplesPerBit = 10;
 inline constexpr int PulseLength = 200;
@@ -18,6 +17,8 @@ inline constexpr int ResponseCentre = 105;
 // A jittered transition stays within half a bit period of its cell, so it never passes
 // its neighbours.
 inline constexpr double MaxTransitionDelay = 0.5;
+// What a trace shows: a window of two bit periods, its samples at both ends included.
+inline constexpr int WindowSamples = 2 * SamplesPerBit + 1;
 
 // Where a synthesis writes: the samples, the transition of each cell (+1, -1 or 0) and how
 // late, in bit periods, each cell's transition was written (0 without jitter, and for
@@ -33,23 +34,4 @@ struct TWaveformView {
     std::span<const float, WaveLength> Samples;
     std::span<const std::int8_t, TransitionCells> Transitions;
     std::span<const double, TransitionCells> Delays;
-};
-
-// A waveform as a value: what a synthesis produces when it is not writing the program's own.
-struct TWaveform {
-    std::vector<float> Samples = std::vector<float>(WaveLength);
-    std::vector<std::int8_t> Transitions = std::vector<std::int8_t>(TransitionCells);
-    std::vector<double> Delays = std::vector<double>(TransitionCells);
-
-    TWaveformSpan Span()
-    {
-        return {std::span<float, WaveLength>(Samples), std::span<std::int8_t, TransitionCells>(Transitions),
-                std::span<double, TransitionCells>(Delays)};
-    }
-    TWaveformView View() const
-    {
-        return {std::span<const float, WaveLength>(Samples),
-                std::span<const std::int8_t, TransitionCells>(Transitions),
-                std::span<const double, TransitionCells>(Delays)};
-    }
 };

@@ -79,7 +79,7 @@ TEST_P(StreamPathTest, MakesThePlainPathsStream)
             TStream stream(channel, 9);
             for (int w = 0; w < 3000; ++w) {
                 const float* window = stream.NextWindow();
-                samples[run].insert(samples[run].end(), window, window + TStream::WindowSamples);
+                samples[run].insert(samples[run].end(), window, window + WindowSamples);
             }
         }
         EXPECT_TRUE(SameBits(samples[1], samples[0]));

@@ -17,7 +17,7 @@ std::vector<float> Windows(TStream& stream, int count)
     std::vector<float> samples;
     for (int w = 0; w < count; ++w) {
         const float* window = stream.NextWindow();
-        samples.insert(samples.end(), window, window + TStream::WindowSamples);
+        samples.insert(samples.end(), window, window + WindowSamples);
     }
     return samples;
 }
@@ -61,7 +61,7 @@ TEST(StreamTest, CarriesEveryTransitionsResponseAtItsDelay)
         for (int w = 0; w < 300; ++w) {
             const std::int64_t k = stream.NextWindowIndex();
             const float* window = stream.NextWindow();
-            for (int s = 0; s < TStream::WindowSamples; ++s) {
+            for (int s = 0; s < WindowSamples; ++s) {
                 const std::int64_t sample = SamplesPerBit * k + s;
                 double expected = 0;
                 // Bit n's transition lies at sample 10 n + 5; its table starts centre earlier.
