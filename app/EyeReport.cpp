@@ -36,12 +36,6 @@ std::vector<TStatisticalFigure> ViterbiFigures(const TBitCount& count, const std
              what + ": its bit error rate with the exact (Clopper-Pearson) 95 % interval, over " + over + "."}};
 }
 
-const char* EyeName(int eye)
-{
-    static const char* const Names[] = {"+1.5", "+0.5", "-0.5", "-1.5"};
-    return Names[eye];
-}
-
 std::vector<std::pair<std::string, std::string>> EyeFigureTexts(const TEyeFigures& figures)
 {
     std::vector<std::pair<std::string, std::string>> texts;

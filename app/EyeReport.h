@@ -32,7 +32,5 @@ std::vector<TStatisticalFigure> StatisticalFigures(const TEyeStatistics& statist
 // "viterbi error rate".
 std::vector<TStatisticalFigure> ViterbiFigures(const TBitCount& count, const std::string& over);
 
-// The eyes' names from the top: "+1.5", "+0.5", "-0.5", "-1.5".
-const char* EyeName(int eye);
 // A figure's name as the report gives it: "RMS deviation" is "rms deviation".
 std::string ReportName(std::string name);

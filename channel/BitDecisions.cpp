@@ -1,17 +1,9 @@
 #include "BitDecisions.h"
 
+#include "EyeMeasurement.h"
+
 #include <array>
 #include <vector>
-
-namespace {
-
-// The Run's measured instants, as EyeStatisticsOf takes them: 205, 215, ..., 7205.
-constexpr int FirstInstantCell = 20;
-constexpr int Instants = 701;
-// The instant of cell n observes the bit of cell n - 9.
-constexpr int BitBehindInstant = 9;
-
-} // namespace
 
 TBitCount ViterbiCountOf(const TWaveformView& waveform)
 {
@@ -25,14 +17,14 @@ TBitCount ViterbiCountOf(const TWaveformView& waveform)
     }
     const auto bit = [&](int cell) { return cell < 0 ? -1 : bits[static_cast<std::size_t>(cell)]; };
 
-    const int firstBit = FirstInstantCell - BitBehindInstant;
+    const int firstBit = FirstMeasuredCell - BitBehindInstant;
     TViterbiDetector detector;
     detector.ResetKnowing(bit(firstBit - 1), bit(firstBit - 2), bit(firstBit - 3));
-    std::vector<float> samples(Instants);
-    for (int i = 0; i < Instants; ++i)
+    std::vector<float> samples(MeasuredInstants);
+    for (int i = 0; i < MeasuredInstants; ++i)
         samples[static_cast<std::size_t>(i)] =
-            waveform.Samples[static_cast<std::size_t>(SamplesPerBit * (FirstInstantCell + i) + SamplesPerBit / 2)];
-    std::vector<std::int8_t> decided(Instants + TViterbiDetector::Depth);
+            waveform.Samples[static_cast<std::size_t>(SamplesPerBit * (FirstMeasuredCell + i) + SamplesPerBit / 2)];
+    std::vector<std::int8_t> decided(MeasuredInstants + TViterbiDetector::Depth);
     std::size_t count = detector.Push(samples, decided);
     count += detector.Flush(std::span(decided).subspan(count));
 

@@ -146,9 +146,9 @@ std::string ErrorRateText(std::uint64_t errors, std::uint64_t trials)
 {
     if (trials == 0)
         return "no trials";
-    const TErrorRateInterval interval = ErrorRateInterval(errors, trials);
     if (errors == 0)
         return "0 (95 % below " + Scientific(std::min(1.0, 3.0 / static_cast<double>(trials))) + ")";
+    const TErrorRateInterval interval = ErrorRateInterval(errors, trials);
     const double rate = static_cast<double>(errors) / static_cast<double>(trials);
     return Scientific(rate) + " (95 % " + Scientific(interval.Lower) + " to " + Scientific(interval.Upper) + ")";
 }

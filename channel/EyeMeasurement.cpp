@@ -1,23 +1,14 @@
 #include "EyeMeasurement.h"
 
-namespace {
-
-// The instants the eye is measured at are those under the run loop's markers: windows
-// start at samples 200, 210, ..., 7190, and sample 5 and 15 of each window are the bit
-// instants.
-constexpr int FirstMeasuredInstant = 205;
-constexpr int MeasuredInstants = 701;
-
-} // namespace
-
 TEyeStatistics EyeStatisticsOf(const TWaveformView& waveform)
 {
     TEyeStatistics statistics;
     const auto& transitions = waveform.Transitions;
     for (int i = 0; i < MeasuredInstants; ++i) {
-        const int sample = FirstMeasuredInstant + SamplesPerBit * i;
-        const int n = sample / SamplesPerBit;
-        const int level = transitions[n - 9] + 2 * transitions[n - 10] + transitions[n - 11];
+        const int n = FirstMeasuredCell + i;
+        const int sample = SamplesPerBit * n + SamplesPerBit / 2;
+        const int bit = n - BitBehindInstant;
+        const int level = transitions[bit] + 2 * transitions[bit - 1] + transitions[bit - 2];
         statistics.Add(level, waveform.Samples.data() + sample - PhaseReach);
     }
     return statistics;

@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+const char* EyeName(int eye)
+{
+    static const char* const Names[TEyeStatistics::Eyes] = {"+1.5", "+0.5", "-0.5", "-1.5"};
+    return Names[eye];
+}
+
 namespace {
 
 // The Gaussian tail beyond 4.753 deviations holds 1e-6.

@@ -37,6 +37,10 @@ struct TEyeOpening {
     double Observed;     // lowest sample of the upper level minus highest of the lower
 };
 
+// The eyes' names from the top, as figures and tables give them: "+1.5", "+0.5", "-0.5",
+// "-1.5".
+const char* EyeName(int eye);
+
 class TEyeStatistics {
 public:
     static constexpr int Levels = 5; // -2..+2, index level + 2

@@ -203,12 +203,11 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
     columns.emplace_back("viterbi_bits", std::to_string(point.Viterbi.Bits));
     rate(static_cast<std::uint64_t>(point.Viterbi.Errors), static_cast<std::uint64_t>(point.Viterbi.Bits), "viterbi",
          columns);
-    static const char* const Eyes[] = {"+1.5", "+0.5", "-0.5", "-1.5"};
     for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye) {
         const std::optional<TEyeOpening> opening = point.Statistics.Eye(eye);
-        columns.emplace_back(std::string("q_") + Eyes[eye],
+        columns.emplace_back(std::string("q_") + EyeName(eye),
                              opening && std::isfinite(opening->Q) ? FixedText(opening->Q, 3) : "");
-        columns.emplace_back(std::string("height_3sigma_") + Eyes[eye], opening ? FixedText(opening->Height3Sigma, 4) : "");
+        columns.emplace_back(std::string("height_3sigma_") + EyeName(eye), opening ? FixedText(opening->Height3Sigma, 4) : "");
     }
     const std::optional<double> width = point.Statistics.EyeWidthAt(1e-3);
     columns.emplace_back("eye_width_1e-3_ui", width ? FixedText(*width, 3) : "");
