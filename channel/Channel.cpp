@@ -38,15 +38,29 @@ void TChannel::NoiseAtInstants(TNoiseGen& noise, std::span<double> out) const
         return;
     }
     const double amplitude = NoiseAmplitude();
-    const int reach = static_cast<int>(noiseTaps_.size()) / 2;
-    const int count = static_cast<int>(out.size());
-    std::vector<double> white(out.size() + 2 * static_cast<std::size_t>(reach));
+    std::vector<double> white(out.size() + noiseTaps_.size() - 1);
     for (double& n : white)
         n = amplitude * noise.Normal();
-    for (int k = 0; k < count; ++k) {
-        double sum = 0;
-        for (int m = -reach; m <= reach; ++m)
-            sum += noiseTaps_[static_cast<std::size_t>(m + reach)] * white[static_cast<std::size_t>(k - m + reach)];
-        out[static_cast<std::size_t>(k)] = sum;
+    FilterNoise(white.data(), out);
+}
+
+void TChannel::FilterNoise(const double* white, std::span<double> out) const
+{
+    // Each output is summed over the taps in their order, as one output at a time would
+    // have it; the outputs are summed side by side, since one sum waits on the last, but
+    // no output waits on another.
+    std::fill(out.begin(), out.end(), 0.0);
+    const std::size_t before = noiseTaps_.size() - 1;
+    for (std::size_t k = 0; k < noiseTaps_.size(); ++k) {
+        const double tap = noiseTaps_[k];
+        const double* from = white + (before - k);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] += tap * from[i];
     }
+}
+
+double TChannel::DrawDelay(TNoiseGen& noise) const
+{
+    const double jitter = settings_.JitterPercent / 100;
+    return std::clamp(jitter * noise.Normal(), -MaxTransitionDelay, MaxTransitionDelay);
 }

@@ -31,6 +31,12 @@ public:
     // The filter from white noise to the detector's (see TChannelResponse), and the
     // white noise's deviation; 0 when the channel has no noise.
     const std::vector<double>& NoiseTaps() const { return noiseTaps_; }
+    // White noise through that filter: out[i] sums tap k times white[i + taps - 1 - k] over
+    // the taps in their order, so white holds out.size() + taps - 1 values, the newest last.
+    void FilterNoise(const double* white, std::span<double> out) const;
+    // How late a transition is written, in bit periods: a draw from noise at the settings'
+    // jitter, held within MaxTransitionDelay.
+    double DrawDelay(TNoiseGen& noise) const;
     double NoiseAmplitude() const;
     // The noise's deviation at the detector: the white noise's through the filter.
     double DetectorNoiseSigma() const;

@@ -24,14 +24,13 @@ std::uint64_t SeedFor(std::uint64_t seed, std::uint64_t salt)
 } // namespace
 
 TStream::TStream(const TChannel& channel, std::uint64_t seed, int blockBits)
-    : channel_(channel), span_(channel.TableSpan()), jitter_(channel.Settings().JitterPercent / 100),
-      noiseAmplitude_(channel.NoiseAmplitude()), blockBits_(std::max(1, blockBits)),
+    : channel_(channel), span_(channel.TableSpan()), noiseAmplitude_(channel.NoiseAmplitude()), blockBits_(std::max(1, blockBits)),
       bitSource_(SeedFor(seed, BitsSalt)), jitterSource_(SeedFor(seed, JitterSalt)),
       noiseSource_(SeedFor(seed, NoiseSalt)),
       headNoise_(channel.NoiseTaps().size() - 1 + static_cast<std::size_t>(blockBits_), 0.0),
       instantNoise_(static_cast<std::size_t>(blockBits_), 0.0)
 {
-    if (jitter_ > 0)
+    if (channel.Settings().JitterPercent > 0)
         delayTable_ = std::make_unique<TDelayTable>(channel);
     const int noiseLag = static_cast<int>(channel.NoiseTaps().size()) / 2;
     // The last sample of window k is 10 k + 20: the transitions up to bit k + (15 + centre)
@@ -109,23 +108,13 @@ void TStream::GenerateBlock()
 
 void TStream::FilterBlockNoise()
 {
-    // White noise for each bit, drawn in the order of the bits. Each instant's noise is the
-    // sum over the taps in their order, as one instant at a time would have it; the
-    // instants are summed side by side, since one sum waits on the last, but no instant
-    // waits on another.
-    const std::vector<double>& taps = channel_.NoiseTaps();
-    const std::size_t before = taps.size() - 1;
+    // White noise for each bit, drawn in the order of the bits, after the last block's
+    // newest, which the filter still reaches.
+    const std::size_t before = channel_.NoiseTaps().size() - 1;
     std::copy(headNoise_.end() - static_cast<std::ptrdiff_t>(before), headNoise_.end(), headNoise_.begin());
     for (std::size_t i = 0; i < instantNoise_.size(); ++i)
         headNoise_[before + i] = noiseAmplitude_ * noiseSource_.Normal();
-    std::fill(instantNoise_.begin(), instantNoise_.end(), 0.0);
-    for (std::size_t k = 0; k < taps.size(); ++k) {
-        // Tap k weighs the white noise k bits back from the bit that completes the instant.
-        const double tap = taps[k];
-        const double* white = headNoise_.data() + (before - k);
-        for (std::size_t i = 0; i < instantNoise_.size(); ++i)
-            instantNoise_[i] += tap * white[i];
-    }
+    channel_.FilterNoise(headNoise_.data(), instantNoise_);
 }
 
 void TStream::GenerateBit(int indexInBlock)
@@ -158,7 +147,7 @@ void TStream::GenerateBit(int indexInBlock)
         float* __restrict out = SampleAt(tableStart);
         const auto polarity = static_cast<float>(transition);
         if (delayTable_) {
-            const double delay = std::clamp(jitter_ * jitterSource_.Normal(), -MaxTransitionDelay, MaxTransitionDelay);
+            const double delay = channel_.DrawDelay(jitterSource_);
             delays_[Slot(bit)] = delay;
             delayTable_->AddDelayed(delay, polarity, out);
         } else {

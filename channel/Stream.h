@@ -66,7 +66,6 @@ private:
     TChannel channel_;
     std::unique_ptr<TDelayTable> delayTable_;
     TTableSpan span_;
-    double jitter_;         // deviation of the delays, bit periods; 0 for none
     double noiseAmplitude_; // 10^(-SNR/20); 0 for none
     int blockBits_;
     // Bits needed beyond a window's first instant before it is complete.

@@ -35,7 +35,7 @@ void AddTransitions(const TChannel& channel, TNoiseGen& noise, const int* cells,
                 samples[j] += polarity * table[j];
             continue;
         }
-        const double delay = std::clamp(jitter * noise.Normal(), -MaxTransitionDelay, MaxTransitionDelay);
+        const double delay = channel.DrawDelay(noise);
         out.Delays[cells[i]] = delay;
         channel.ResponseDelayedBy(delay, response);
         for (int j = first; j < last; ++j)
