@@ -103,6 +103,35 @@ std::vector<std::string> PartsOf(const std::string& path)
     }
 }
 
+// A link met on the way, opened as link (O_PATH, not followed) in folder, status its
+// fstat: counted against the kernel's limit, refused when it is planted, and read into
+// target, unless folder is in /proc, where the kernel and not the link's text knows where
+// it leads.
+enum class LinkStep { Read, InProc, Refused };
+
+LinkStep StepThroughLink(int folder, int link, const struct stat& status, int& links, std::string& target,
+                         std::string& error)
+{
+    if (++links > MaxLinks) {
+        error = std::strerror(ELOOP);
+        return LinkStep::Refused;
+    }
+    if (!MayFollow(folder, status)) {
+        error = PlantedLink;
+        return LinkStep::Refused;
+    }
+    if (InProcFileSystem(folder))
+        return LinkStep::InProc;
+    char text[PATH_MAX];
+    const ssize_t length = readlinkat(link, "", text, sizeof text);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof text)) {
+        error = std::strerror(length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG);
+        return LinkStep::Refused;
+    }
+    target.assign(text, static_cast<std::size_t>(length));
+    return LinkStep::Read;
+}
+
 // Finds the folder that path's last part is in, starting from the folder from (AT_FDCWD:
 // the current one; the root, for a path that begins with a slash), following the links on
 // the way as MayFollow allows and counting them in links.
@@ -141,15 +170,11 @@ bool Walk(int from, const std::string& path, int& links, Place& place, std::stri
             error = std::strerror(ENOTDIR);
             return false;
         }
-        if (++links > MaxLinks) {
-            error = std::strerror(ELOOP);
+        std::string target;
+        const LinkStep step = StepThroughLink(folder.Get(), next.Get(), status, links, target, error);
+        if (step == LinkStep::Refused)
             return false;
-        }
-        if (!MayFollow(folder.Get(), status)) {
-            error = PlantedLink;
-            return false;
-        }
-        if (InProcFileSystem(folder.Get())) {
+        if (step == LinkStep::InProc) {
             // A folder named by an open file (/proc/self/cwd): the kernel knows where it is.
             Descriptor reached(openat(folder.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!reached.Valid()) {
@@ -159,13 +184,6 @@ bool Walk(int from, const std::string& path, int& links, Place& place, std::stri
             folder = std::move(reached);
             continue;
         }
-        char text[PATH_MAX];
-        const ssize_t length = readlinkat(next.Get(), "", text, sizeof text);
-        if (length <= 0 || length == static_cast<ssize_t>(sizeof text)) {
-            error = std::strerror(length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG);
-            return false;
-        }
-        const std::string target(text, static_cast<std::size_t>(length));
         if (target.front() == '/') {
             folder = Descriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!folder.Valid()) {
@@ -197,24 +215,17 @@ Link FollowLink(Place& place, int& links, std::string& error)
     }
     if (!S_ISLNK(status.st_mode))
         return Link::Changed;
-    if (++links > MaxLinks) {
-        error = std::strerror(ELOOP);
+    std::string target;
+    switch (StepThroughLink(place.folder.Get(), link.Get(), status, links, target, error)) {
+    case LinkStep::Refused:
         return Link::Refused;
-    }
-    if (!MayFollow(place.folder.Get(), status)) {
-        error = PlantedLink;
-        return Link::Refused;
-    }
-    if (InProcFileSystem(place.folder.Get()))
+    case LinkStep::InProc:
         return Link::InProc;
-    char text[PATH_MAX];
-    const ssize_t length = readlinkat(link.Get(), "", text, sizeof text);
-    if (length <= 0 || length == static_cast<ssize_t>(sizeof text)) {
-        error = std::strerror(length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG);
-        return Link::Refused;
+    case LinkStep::Read:
+        break;
     }
     Place next;
-    if (!Walk(place.folder.Get(), std::string(text, static_cast<std::size_t>(length)), links, next, error))
+    if (!Walk(place.folder.Get(), target, links, next, error))
         return Link::Refused;
     place = std::move(next);
     return Link::Followed;
