@@ -5,9 +5,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,26 +43,10 @@ std::string Variable(const char* name)
     return value ? value : "";
 }
 
-int RemoveEntry(const char* path, const struct stat*, int kind, struct FTW*)
-{
-    if (kind == FTW_DP)
-        rmdir(path);
-    else
-        unlink(path);
-    return 0;
-}
-
 std::string& PrivateFolder()
 {
     static std::string folder;
     return folder;
-}
-
-void RemovePrivateFolder()
-{
-    if (!PrivateFolder().empty())
-        nftw(PrivateFolder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    PrivateFolder().clear();
 }
 
 // The folder of this run's own: the user's runtime folder when it is theirs alone, else
@@ -80,7 +65,7 @@ const std::string& MadePrivateFolder()
     if (mkdtemp(name.data()) == nullptr)
         return folder;
     folder = name;
-    std::atexit(RemovePrivateFolder);
+    std::atexit(RemovePrivateFolderNow);
     return folder;
 }
 
@@ -130,5 +115,10 @@ void UseRuntimeFolderSafely()
 
 void RemovePrivateFolderNow()
 {
-    RemovePrivateFolder();
+    if (!PrivateFolder().empty()) {
+        // Links inside are removed, never followed.
+        std::error_code ignored;
+        std::filesystem::remove_all(PrivateFolder(), ignored);
+    }
+    PrivateFolder().clear();
 }

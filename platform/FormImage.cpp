@@ -1,7 +1,6 @@
 #include "FormImage.h"
 
 #include "Forms.h"
-#include "SafeFile.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,12 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
-
-#include <unistd.h>
 
 namespace {
 
@@ -30,6 +25,18 @@ std::string SuffixOf(const std::string& path)
     for (char& c : suffix)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return suffix;
+}
+
+// Whether Qt writes pictures in the format suffix names.
+bool IsPictureSuffix(const std::string& suffix)
+{
+    const std::vector<std::string> known = PictureSuffixes();
+    return std::find(known.begin(), known.end(), suffix) != known.end();
+}
+
+std::string_view BytesOf(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
 // Encoded in memory, so that a file sees one plain write whose failure (a full disk, a size
@@ -74,12 +81,11 @@ void TFormImage::SetDescription(const std::string& description)
 
 bool TFormImage::SaveToFile(const std::string& path, std::string& error) const
 {
-    const std::vector<std::string> known = PictureSuffixes();
     const std::string suffix = SuffixOf(path);
     QByteArray encoded;
-    if (!Encode(*image_, std::find(known.begin(), known.end(), suffix) != known.end() ? suffix : "png", encoded, error))
+    if (!Encode(*image_, IsPictureSuffix(suffix) ? suffix : "png", encoded, error))
         return false;
-    return SaveBytesToFile(path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())), error);
+    return SaveBytesToFile(path, BytesOf(encoded), error);
 }
 
 bool TFormImage::WriteTo(int fd, std::string& error) const
@@ -87,7 +93,7 @@ bool TFormImage::WriteTo(int fd, std::string& error) const
     QByteArray encoded;
     if (!Encode(*image_, "png", encoded, error))
         return false;
-    return WriteAllTo(fd, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())), error);
+    return WriteAllTo(fd, BytesOf(encoded), error);
 }
 
 std::vector<std::string> PictureSuffixes()
@@ -101,8 +107,7 @@ std::vector<std::string> PictureSuffixes()
 std::string PictureFileName(const std::string& path)
 {
     const std::string suffix = SuffixOf(path);
-    const std::vector<std::string> known = PictureSuffixes();
-    if (suffix.empty() || std::find(known.begin(), known.end(), suffix) != known.end())
+    if (suffix.empty() || IsPictureSuffix(suffix))
         return path;
     return path + ".png";
 }

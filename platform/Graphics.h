@@ -156,12 +156,12 @@ private:
 
 class ColourTable;
 
-// What a canvas draws on: a window surface, made when first asked for.
 // A rectangle by its edges; Right and Bottom lie just outside it.
 struct TRect {
     int Left, Top, Right, Bottom;
 };
 
+// What a canvas draws on: a window surface, made when first asked for.
 class TCanvasSurface {
 public:
     virtual ~TCanvasSurface() = default;

@@ -271,7 +271,7 @@ bool WriteAllTo(int fd, std::string_view bytes, std::string& error)
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t written = write(fd, data, static_cast<std::size_t>(left));
+        const ssize_t written = write(fd, data, left);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
