@@ -38,6 +38,14 @@ int RunProgram(const std::string& startedAs)
     return exitCode;
 }
 
+bool AsksFor(int argc, char** argv, std::string_view option)
+{
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+        if (option == argv[i])
+            return true;
+    return false;
+}
+
 std::string ProgramNameOf(const std::string& startedAs)
 {
     const std::size_t slash = startedAs.find_last_of('/');

@@ -44,7 +44,7 @@ constexpr double FrameSeconds = 1e-4;
 
 int Fail(const std::string& message, int code = 2)
 {
-    std::fprintf(stderr, "eyediagram-snapshot: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
     return code;
 }
 
@@ -286,14 +286,6 @@ std::string BathtubCsv(const TEyeStatistics& statistics)
 }
 
 // Whether option stands among the options, before any "--" that ends them.
-bool Asks(int argc, char** argv, std::string_view option)
-{
-    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
-        if (option == argv[i])
-            return true;
-    return false;
-}
-
 // Options given that the other settings leave without effect, one note each: the run goes
 // on, but the user should not believe they did something.
 std::vector<std::string> IdleOptionNotes(const TArguments& arguments)
@@ -332,7 +324,7 @@ std::optional<std::string> ChooseOutput(const std::string& named, TPictureOutput
     }
     output.path = PictureFileName(named);
     if (output.path != named)
-        std::fprintf(stderr, "eyediagram-snapshot: %s names no image format; writing %s as PNG\n", named.c_str(),
+        std::fprintf(stderr, "%s: %s names no image format; writing %s as PNG\n", ProgramName, named.c_str(),
                      output.path.c_str());
     struct stat file {};
     struct stat standard {};
@@ -445,10 +437,10 @@ int main(int argc, char** argv)
     // What is printed goes to a reader that may be gone (`--report ... | true`): that is a
     // failed write, said as such, not a silent death. The program has no other pipe.
     IgnoreBrokenPipe();
-    if (Asks(argc, argv, "--help"))
+    if (AsksFor(argc, argv, "--help"))
         return FinishOutput(ProgramName, Help());
-    if (Asks(argc, argv, "--version")) {
-        std::printf("eyediagram-snapshot %s\n", EYEDIAGRAM_VERSION);
+    if (AsksFor(argc, argv, "--version")) {
+        std::printf("%s %s\n", ProgramName, EYEDIAGRAM_VERSION);
         return FinishOutput(ProgramName, 0);
     }
     TArguments arguments;
@@ -468,7 +460,7 @@ int main(int argc, char** argv)
         return Fail(*wrong);
     const std::string& outPath = output.standardOutput ? arguments.positional[1] : output.path;
     for (const std::string& note : IdleOptionNotes(arguments))
-        std::fprintf(stderr, "eyediagram-snapshot: %s\n", note.c_str());
+        std::fprintf(stderr, "%s: %s\n", ProgramName, note.c_str());
     std::string why;
     if (!arguments.bathtub.empty() && !CanSaveFile(arguments.bathtub, why))
         return Fail("cannot write " + arguments.bathtub + ": " + why);
@@ -477,9 +469,9 @@ int main(int argc, char** argv)
     if (platform == nullptr || *platform == '\0')
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication application;
-    application.ProgramName = "eyediagram-snapshot";
+    application.ProgramName = ProgramName;
     application.OnDisplayFailure = [](const std::string& reason) {
-        ExitForNoDisplay("eyediagram-snapshot", reason, "leave QT_QPA_PLATFORM unset to draw without a display");
+        ExitForNoDisplay(ProgramName, reason, "leave QT_QPA_PLATFORM unset to draw without a display");
     };
     try {
         // Chosen before the window is made, which builds the response for it; nothing

@@ -41,24 +41,21 @@ int main(int argc, char** argv)
     const std::string startedAs = argc > 0 && argv[0] && *argv[0] ? argv[0] : "eyediagram";
     const std::string name = ProgramNameOf(startedAs);
     // --help wins wherever it stands among the options; "--" ends them.
-    int optionsEnd = argc;
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--") {
-            optionsEnd = i;
-            break;
-        }
-    for (const std::string_view asked : {"--help", "--version"})
-        for (int i = 1; i < optionsEnd; ++i)
-            if (std::string_view(argv[i]) == asked) {
-                IgnoreBrokenPipe();
-                if (asked == "--help")
-                    return FinishOutput(name, Help(name));
-                std::printf("%s %s\n", name.c_str(), EYEDIAGRAM_VERSION);
-                return FinishOutput(name, 0);
-            }
+    if (AsksFor(argc, argv, "--help")) {
+        IgnoreBrokenPipe();
+        return FinishOutput(name, Help(name));
+    }
+    if (AsksFor(argc, argv, "--version")) {
+        IgnoreBrokenPipe();
+        std::printf("%s %s\n", name.c_str(), EYEDIAGRAM_VERSION);
+        return FinishOutput(name, 0);
+    }
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        if (i == optionsEnd)
+        if (!optionsEnded && std::string_view(argv[i]) == "--") {
+            optionsEnded = true;
             continue;
+        }
         std::fprintf(stderr, "%s: unknown argument \"%s\"; the window takes none but --help and --version\n",
                      name.c_str(), argv[i]);
         return 2;
