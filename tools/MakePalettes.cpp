@@ -21,23 +21,15 @@ struct Rgb {
     double red, green, blue;
 };
 
-using PaletteBytes = TPaletteBytes;
-
 std::uint8_t Byte(double value)
 {
     return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
 }
 
-// The window's own palette, kept byte for byte so that loading it undoes any other one.
-PaletteBytes Cyan()
-{
-    return DesignedPalette();
-}
-
 // A single phosphor colour dimmed linearly, as a phosphor's glow fades.
-PaletteBytes Phosphor(Rgb peak)
+TPaletteBytes Phosphor(Rgb peak)
 {
-    PaletteBytes palette = FixedColours();
+    TPaletteBytes palette = FixedColours();
     for (int i = 0; i < RampSteps; ++i) {
         const double t = static_cast<double>(i) / (RampSteps - 1);
         SetPaletteEntry(palette, RampFirst + i, Byte(peak.red * t), Byte(peak.green * t), Byte(peak.blue * t));
@@ -48,7 +40,7 @@ PaletteBytes Phosphor(Rgb peak)
 // Colour grading by age, hot to cold: white-yellow for the newest trace, then yellow,
 // orange and red, down to dark blue just before the trace is gone. The stops rise in
 // brightness, and brightness is linear in red, green and blue, so it rises between them too.
-PaletteBytes Thermal()
+TPaletteBytes Thermal()
 {
     struct Stop {
         double at;
@@ -63,7 +55,7 @@ PaletteBytes Thermal()
         {0.90, {255, 240, 96}},  // light yellow
         {1.00, {255, 255, 208}}, // white-yellow
     }};
-    PaletteBytes palette = FixedColours();
+    TPaletteBytes palette = FixedColours();
     // 96 stays black: a trace that has faded out must leave no colour behind.
     for (int i = 1; i < RampSteps; ++i) {
         const double t = static_cast<double>(i - 1) / (RampSteps - 2);
@@ -75,12 +67,12 @@ PaletteBytes Thermal()
         const double f = (t - low.at) / (high.at - low.at);
         const auto mix = [f](double a, double b) { return a + (b - a) * f; };
         SetPaletteEntry(palette, RampFirst + i, Byte(mix(low.colour.red, high.colour.red)),
-                 Byte(mix(low.colour.green, high.colour.green)), Byte(mix(low.colour.blue, high.colour.blue)));
+                        Byte(mix(low.colour.green, high.colour.green)), Byte(mix(low.colour.blue, high.colour.blue)));
     }
     return palette;
 }
 
-bool Write(const std::filesystem::path& path, const PaletteBytes& palette)
+bool Write(const std::filesystem::path& path, const TPaletteBytes& palette)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(palette.data()), static_cast<std::streamsize>(palette.size()));
@@ -101,7 +93,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path dir = argv[1];
-    bool ok = Write(dir / "cyan.pal", Cyan());
+    // The window's own palette, kept byte for byte so that loading it undoes any other one.
+    bool ok = Write(dir / "cyan.pal", DesignedPalette());
     ok = Write(dir / "green.pal", Phosphor({64, 255, 72})) && ok;
     ok = Write(dir / "amber.pal", Phosphor({255, 176, 0})) && ok;
     ok = Write(dir / "thermal.pal", Thermal()) && ok;
