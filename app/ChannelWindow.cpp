@@ -234,19 +234,7 @@ void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TBitCou
                 label->setToolTip(QString::fromStdString(tip));
         }
     };
-    const char* const classicTips[] = {
-        "Root mean square of the samples at the bit instants less their ideal levels.",
-        "Observed opening: the lowest sample of the upper level less the highest of the lower one.",
-        "Observed opening: the lowest sample of the upper level less the highest of the lower one.",
-        "Observed opening: the lowest sample of the upper level less the highest of the lower one.",
-        "Observed opening: the lowest sample of the upper level less the highest of the lower one.",
-        "Bit instants whose sample the five-level slicer misjudges."};
-    const auto classic = EyeFigureTexts(EyeFiguresOf(statistics));
-    for (std::size_t i = 0; i < classic.size(); ++i)
-        show(ReportName(classic[i].first), classic[i].second, classicTips[i] + std::string(" Over ") + over + ".");
-    for (const TStatisticalFigure& figure : StatisticalFigures(statistics, over))
-        show(figure.Name, figure.Text, figure.Tip);
-    for (const TStatisticalFigure& figure : ViterbiFigures(viterbi, over))
+    for (const TStatisticalFigure& figure : AllFigures(statistics, viterbi, over))
         show(figure.Name, figure.Text, figure.Tip);
 
     const TChannelSettings& settings = channel.Settings();

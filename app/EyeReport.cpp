@@ -96,3 +96,24 @@ std::vector<TStatisticalFigure> StatisticalFigures(const TEyeStatistics& statist
     }
     return figures;
 }
+
+std::vector<TStatisticalFigure> AllFigures(const TEyeStatistics& statistics, const TBitCount& viterbi,
+                                           const std::string& over)
+{
+    static constexpr const char* RmsTip =
+        "Root mean square of the samples at the bit instants less their ideal levels.";
+    static constexpr const char* OpeningTip =
+        "Observed opening: the lowest sample of the upper level less the highest of the lower one.";
+    static constexpr const char* ErrorsTip = "Bit instants whose sample the five-level slicer misjudges.";
+    std::vector<TStatisticalFigure> figures;
+    const auto classic = EyeFigureTexts(EyeFiguresOf(statistics));
+    for (std::size_t i = 0; i < classic.size(); ++i) {
+        const char* what = i == 0 ? RmsTip : i + 1 == classic.size() ? ErrorsTip : OpeningTip;
+        figures.push_back({ReportName(classic[i].first), classic[i].second, what + std::string(" Over ") + over + "."});
+    }
+    const std::vector<TStatisticalFigure> eye = StatisticalFigures(statistics, over);
+    const std::vector<TStatisticalFigure> detector = ViterbiFigures(viterbi, over);
+    figures.insert(figures.end(), eye.begin(), eye.end());
+    figures.insert(figures.end(), detector.begin(), detector.end());
+    return figures;
+}

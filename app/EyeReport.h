@@ -32,5 +32,11 @@ std::vector<TStatisticalFigure> StatisticalFigures(const TEyeStatistics& statist
 // "viterbi error rate".
 std::vector<TStatisticalFigure> ViterbiFigures(const TBitCount& count, const std::string& over);
 
+// Every figure of the traces, as the Channel window shows them and the report writes
+// them: the waveform's figures under their report names, the statistical eye's, then the
+// Viterbi detector's, each with what it is.
+std::vector<TStatisticalFigure> AllFigures(const TEyeStatistics& statistics, const TBitCount& viterbi,
+                                           const std::string& over);
+
 // A figure's name as the report gives it: "RMS deviation" is "rms deviation".
 std::string ReportName(std::string name);

@@ -529,11 +529,7 @@ int main(int argc, char** argv)
     if (arguments.report) {
         // Never into the picture's stream.
         std::FILE* report = output.sharesStandardOutput ? stderr : stdout;
-        for (const auto& [name, text] : EyeFigureTexts(EyeFiguresOf(statistics)))
-            std::fprintf(report, "%s: %s\n", ReportName(name).c_str(), text.c_str());
-        for (const TStatisticalFigure& figure : StatisticalFigures(statistics, std::string()))
-            std::fprintf(report, "%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
-        for (const TStatisticalFigure& figure : ViterbiFigures(viterbi, std::string()))
+        for (const TStatisticalFigure& figure : AllFigures(statistics, viterbi, std::string()))
             std::fprintf(report, "%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
     }
     return FinishOutput(ProgramName, 0);
