@@ -67,7 +67,6 @@ int RunSweepCommand(const TSweepCommand& command, const char* programName)
         std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, command.Out.c_str(), why.c_str());
         return 2;
     }
-    const int jobs = command.Jobs > 0 ? command.Jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const std::size_t points = SweepValues(command.Range).size();
     const double plannedBits = static_cast<double>(points) * static_cast<double>(command.Limits.Bits);
 
@@ -81,7 +80,7 @@ int RunSweepCommand(const TSweepCommand& command, const char* programName)
     std::condition_variable finishedChanged;
     bool finished = false;
     std::thread sweep([&] {
-        results = RunSweep(command.Base, command.Range, command.Limits, command.Seed, jobs, cancel, bitsDone,
+        results = RunSweep(command.Base, command.Range, command.Limits, command.Seed, command.Jobs, cancel, bitsDone,
                            [&](std::size_t) { ++pointsDone; });
         const std::lock_guard lock(finishing);
         finished = true;

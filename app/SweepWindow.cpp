@@ -141,9 +141,9 @@ void TSweepWindow::Start(const TChannelSettings& base)
     start_->setEnabled(false);
     cancel_->setEnabled(true);
     save_->setEnabled(false);
-    const int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    worker_ = std::thread([this, base, range, limits, jobs] {
-        running_ = RunSweep(base, range, limits, TTraceSource::DefaultSeed, jobs, cancelRequested_, bitsDone_);
+    worker_ = std::thread([this, base, range, limits] {
+        // Every core.
+        running_ = RunSweep(base, range, limits, TTraceSource::DefaultSeed, 0, cancelRequested_, bitsDone_);
         finished_ = true;
     });
     poll_.start();

@@ -164,7 +164,8 @@ std::vector<TSweepPoint> RunSweep(const TChannelSettings& base, const TSweepRang
         }
     };
     std::vector<std::thread> threads;
-    const int count = std::clamp(jobs, 1, static_cast<int>(std::max<std::size_t>(values.size(), 1)));
+    const int wanted = jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int count = std::clamp(wanted, 1, static_cast<int>(std::max<std::size_t>(values.size(), 1)));
     for (int t = 1; t < count; ++t)
         threads.emplace_back(work);
     work();

@@ -54,7 +54,8 @@ struct TSweepPoint {
 TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& limits, std::uint64_t seed,
                          const std::atomic<bool>& cancel, std::atomic<std::int64_t>& bitsDone);
 
-// Every point of range over base, on jobs threads at once; pointDone is told each point's
+// Every point of range over base, on jobs threads at once, or one for every core when
+// jobs is 0 (or less); pointDone is told each point's
 // index as it is finished, from the thread that finished it.
 std::vector<TSweepPoint> RunSweep(const TChannelSettings& base, const TSweepRange& range, const TSweepLimits& limits,
                                   std::uint64_t seed, int jobs, const std::atomic<bool>& cancel,
