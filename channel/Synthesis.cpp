@@ -1,6 +1,7 @@
 #include "Synthesis.h"
 
 #include "NoiseKernel.h"
+#include "StreamPaths.h"
 
 #include <algorithm>
 #include <array>
@@ -31,15 +32,14 @@ void AddTransitions(const TChannel& channel, TNoiseGen& noise, const int* cells,
         const int last = std::min(span.Length, WaveLength - start);
         float* samples = out.Samples.data() + start;
         if (jitter == 0) {
-            for (int j = first; j < last; ++j)
-                samples[j] += polarity * table[j];
+            AddMultiple(samples + first, table.data() + first, polarity, last - first);
             continue;
         }
         const double delay = channel.DrawDelay(noise);
         out.Delays[cells[i]] = delay;
         channel.ResponseDelayedBy(delay, response);
-        for (int j = first; j < last; ++j)
-            samples[j] += polarity * static_cast<float>(response[j]);
+        // The product rounded to float once, as polarity times the rounded response is.
+        AddScaled(samples + first, response.data() + first, polarity, last - first);
     }
 }
 
