@@ -51,6 +51,9 @@ void ScaledPlain(float* out, const double* shape, double value, int count)
 
 #ifdef CHANNEL_X86_PATHS
 
+// The compiler ends each of these with its own vzeroupper, which leaves the upper register
+// halves clear for the plain code after them; an explicit one besides cost the slowest
+// stream a third more a bit here.
 __attribute__((target("avx"))) void MultipleAvx(float* out, const float* shape, float factor, int count)
 {
     MultipleLoop(out, shape, factor, count);
