@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,7 @@ TEST(FileDialogCompletion, TheCompletionListClosesWithTheDialog)
     MakeFiles(folder, {"amber.pal", "thermal.pal", "three.pal"});
     TForm window(nullptr);
     window.Show();
+    bool listed = false;
     bool listShown = false;
     bool listShownAfter = true;
     QPointer<QWidget> list;
@@ -49,6 +51,12 @@ TEST(FileDialogCompletion, TheCompletionListClosesWithTheDialog)
             ASSERT_NE(name, nullptr);
             ASSERT_NE(name->completer(), nullptr);
             list = name->completer()->popup();
+            // The dialog lists its folder on a thread of its own; a name typed before the
+            // listing is in gets no list, and the list does not come up when it arrives.
+            auto* files = fileDialog.findChild<QFileSystemModel*>();
+            ASSERT_NE(files, nullptr);
+            listed = QTest::qWaitFor(
+                [&] { return files->rowCount(files->index(folder.path())) == 3; }, 10000);
             name->setFocus();
             QTest::keyClicks(name, "th");
             listShown = QTest::qWaitFor([&] { return list && list->isVisible(); }, 10000);
@@ -66,6 +74,7 @@ TEST(FileDialogCompletion, TheCompletionListClosesWithTheDialog)
         dialog.FileName = folder.path().toStdString() + "/";
         ASSERT_TRUE(dialog.Execute());
         EXPECT_EQ(dialog.FileName, folder.filePath("thermal.pal").toStdString());
+        ASSERT_TRUE(listed) << "the folder was never listed";
         ASSERT_TRUE(listShown) << "the completion list never came up";
         QApplication::processEvents();
         listShownAfter = list && list->isVisible();
