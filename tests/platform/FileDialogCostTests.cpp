@@ -36,6 +36,21 @@ long long HeapInUse()
 #endif
 }
 
+// The heap in use once the dialog's folder listing, which comes in from a thread of its own,
+// has stopped changing it: a reading taken while a listing is still arriving measures how
+// busy the machine is, not what the program holds.
+long long SettledHeapInUse()
+{
+    long long last = HeapInUse();
+    for (int unchanged = 0, polls = 0; unchanged < 5 && polls < 200; ++polls) {
+        QTest::qWait(10);
+        const long long now = HeapInUse();
+        unchanged = now == last ? unchanged + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 struct DialogKind {
     const char* name;
     bool save;
@@ -86,10 +101,10 @@ TEST_P(FileDialogCost, FiftyMoreAnswersHoldNoMoreThanATenthOfWhatTheFirstFewTook
         return dialog.Execute();
     };
 
-    const long long before = HeapInUse();
+    const long long before = SettledHeapInUse();
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(answer());
-    const long long afterFirstFew = HeapInUse();
+    const long long afterFirstFew = SettledHeapInUse();
     const qsizetype widgets = QApplication::allWidgets().size();
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(answer());
@@ -98,7 +113,7 @@ TEST_P(FileDialogCost, FiftyMoreAnswersHoldNoMoreThanATenthOfWhatTheFirstFewTook
     EXPECT_EQ(shown.count, 53);
     EXPECT_EQ(made, 1) << "file dialogs made";
     EXPECT_EQ(QApplication::allWidgets().size(), widgets);
-    EXPECT_LT(HeapInUse() - afterFirstFew, (afterFirstFew - before) / 10)
+    EXPECT_LT(SettledHeapInUse() - afterFirstFew, (afterFirstFew - before) / 10)
         << "the first few took " << afterFirstFew - before << " bytes";
 }
 
