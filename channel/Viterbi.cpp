@@ -19,6 +19,8 @@ using TWord2 = std::uint64_t __attribute__((vector_size(16)));
 
 struct TTrellis {
     TFloat4 Low, High;
+    // The lowest of the eight metrics, in every lane.
+    TFloat4 Lowest;
     std::array<TWord2, 4> Survivors;
 };
 
@@ -42,9 +44,9 @@ constexpr TFloat4 ZeroLowSquared = ZeroLow * ZeroLow, ZeroHighSquared = ZeroHigh
 constexpr TFloat4 OneLowSquared = OneLow * OneLow, OneHighSquared = OneHigh * OneHigh;
 
 // Samples are held to +-100, fifty times the largest level: no channel the program models
-// comes near, and it bounds the spread of the renormalised metrics (at most three bits'
-// worth of branch metrics, 3 * 8 * 100) where a float still resolves a thousandth, whatever
-// arrives.
+// comes near, and it bounds the renormalised metrics (their spread at most three bits' worth
+// of branch metrics, their lowest within one bit's worth of 0: 4 * 8 * 100 in all) where a
+// float still resolves a thousandth, whatever arrives.
 constexpr float SampleLimit = 100.0f;
 
 // A state that cannot be the start: infinite, so it loses every comparison until a real
@@ -68,6 +70,25 @@ TWord2 WideMask(TInt4 mask)
 TWord2 Select(TWord2 whenSet, TWord2 whenClear, TWord2 mask)
 {
     return (whenSet & mask) | (whenClear & ~mask);
+}
+
+// The lowest of eight metrics, in every lane.
+TFloat4 LowestOf(TFloat4 low, TFloat4 high)
+{
+    TFloat4 lowest = low < high ? low : high;
+    const TFloat4 halvesSwapped = __builtin_shufflevector(lowest, lowest, 2, 3, 0, 1);
+    lowest = halvesSwapped < lowest ? halvesSwapped : lowest;
+    const TFloat4 neighboursSwapped = __builtin_shufflevector(lowest, lowest, 1, 0, 3, 2);
+    return neighboursSwapped < lowest ? neighboursSwapped : lowest;
+}
+
+// The first of the eight states whose metric is lowest.
+int FirstAt(TFloat4 lowest, TFloat4 low, TFloat4 high)
+{
+    const TInt4 atLowest = ((low == lowest) & TInt4{1, 2, 4, 8}) | ((high == lowest) & TInt4{16, 32, 64, 128});
+    const TInt4 halves = atLowest | __builtin_shufflevector(atLowest, atLowest, 2, 3, 0, 1);
+    const TInt4 all = halves | __builtin_shufflevector(halves, halves, 1, 0, 3, 2);
+    return std::countr_zero(static_cast<unsigned>(all[0]));
 }
 
 // One add-compare-select over the 16 branches; returns the best state. The squared
@@ -103,19 +124,16 @@ inline int AdvanceTrellis(float y, float scale, TTrellis& trellis)
         Select(Spread<1>(from[3]), Spread<1>(from[1]), WideMask<2>(oneHigh)) << 1 | newBits,
     };
 
-    // The best metric is subtracted every bit, so the metrics stay within the spread above
-    // however long the stream; the first state that has it gives the decisions.
-    TFloat4 lowest = nextLow < nextHigh ? nextLow : nextHigh;
-    const TFloat4 halvesSwapped = __builtin_shufflevector(lowest, lowest, 2, 3, 0, 1);
-    lowest = halvesSwapped < lowest ? halvesSwapped : lowest;
-    const TFloat4 neighboursSwapped = __builtin_shufflevector(lowest, lowest, 1, 0, 3, 2);
-    lowest = neighboursSwapped < lowest ? neighboursSwapped : lowest;
-    const TInt4 atLowest = ((nextLow == lowest) & TInt4{1, 2, 4, 8}) | ((nextHigh == lowest) & TInt4{16, 32, 64, 128});
-    const TInt4 halves = atLowest | __builtin_shufflevector(atLowest, atLowest, 2, 3, 0, 1);
-    const TInt4 all = halves | __builtin_shufflevector(halves, halves, 1, 0, 3, 2);
-    trellis.Low = nextLow - lowest;
-    trellis.High = nextHigh - lowest;
-    return std::countr_zero(static_cast<unsigned>(all[0]));
+    // The lowest of the metrics the bit started from is subtracted, so that the lowest new
+    // metric is how far the best path moved in one bit, and the metrics stay within the
+    // spread above however long the stream. Subtracting the new lowest instead would hold
+    // every bit up until the eight new metrics had been compared; this one was found while
+    // the add-compare-select ran.
+    trellis.Low = nextLow - trellis.Lowest;
+    trellis.High = nextHigh - trellis.Lowest;
+    trellis.Lowest = LowestOf(trellis.Low, trellis.High);
+    // The first state with the lowest metric gives the decisions.
+    return FirstAt(trellis.Lowest, trellis.Low, trellis.High);
 }
 
 // A sample that is not a number carries no information (an erasure): every branch then
@@ -133,6 +151,7 @@ TTrellis LoadTrellis(const std::array<float, 8>& metric, const std::array<std::u
     TTrellis trellis;
     std::memcpy(&trellis.Low, metric.data(), sizeof trellis.Low);
     std::memcpy(&trellis.High, metric.data() + 4, sizeof trellis.High);
+    trellis.Lowest = LowestOf(trellis.Low, trellis.High);
     std::memcpy(trellis.Survivors.data(), survivor.data(), sizeof trellis.Survivors);
     return trellis;
 }

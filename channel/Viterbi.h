@@ -55,7 +55,8 @@ private:
     // State after bit n: bit 0 is bit n (1 for x = +1), bit 1 bit n-1, bit 2 bit n-2.
     static constexpr int States = 8;
 
-    // Path metrics, renormalised every bit so that the best is 0.
+    // Path metrics, renormalised every bit by the best of the bit before, so that the best
+    // lies within one bit's branch metrics of 0.
     alignas(32) std::array<float, States> Metric{};
     // Each state's survivor, register exchange: bit k is the decision on the bit k periods
     // back.
