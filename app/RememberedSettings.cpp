@@ -9,10 +9,8 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <span>
 
 namespace {
 
@@ -40,10 +38,11 @@ std::optional<double> SettingOf(const std::optional<std::string>& text, double l
     return value ? SettingWithin(*value, low, high) : std::nullopt;
 }
 
-bool IsFile(const std::string& path)
+// path when it names a file that is there; else empty.
+std::string IfFile(const std::optional<std::string>& path)
 {
     std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(path, error);
+    return path && std::filesystem::is_regular_file(*path, error) ? *path : std::string();
 }
 
 std::unique_ptr<TRememberedSettings>& Kept()
@@ -117,12 +116,10 @@ TChannelSettings TRememberedSettings::Channel() const
         settings.Channel = kind->Kind;
     if (const std::optional<double> density = SettingOf(Text(DensityKey), MinDensity, MaxDensity))
         settings.Density = *density;
-    const std::optional<std::string> snr = Text(SnrKey);
-    if (const std::optional<double> value = SettingOf(snr, MinSnrDb, MaxSnrDb))
-        settings.SnrDb = *value;
-    const std::optional<std::string> jitter = Text(JitterKey);
-    if (const std::optional<double> value = SettingOf(jitter, MinJitterPercent, MaxJitterPercent))
-        settings.JitterPercent = *value;
+    if (const std::optional<double> snr = SettingOf(Text(SnrKey), MinSnrDb, MaxSnrDb))
+        settings.SnrDb = *snr;
+    if (const std::optional<double> jitter = SettingOf(Text(JitterKey), MinJitterPercent, MaxJitterPercent))
+        settings.JitterPercent = *jitter;
     if (Text(SourceKey) == StreamSource)
         settings.Source = TSourceKind::Stream;
     return settings;
@@ -167,8 +164,7 @@ void TRememberedSettings::RememberPersistence(std::optional<double> halfLife)
 
 std::string TRememberedSettings::ShownPalette() const
 {
-    const std::string path = Text(ShownPaletteKey).value_or("");
-    return IsFile(path) ? path : std::string();
+    return IfFile(Text(ShownPaletteKey));
 }
 
 void TRememberedSettings::RememberShownPalette(const std::string& path)
@@ -181,8 +177,7 @@ void TRememberedSettings::RememberShownPalette(const std::string& path)
 
 std::string TRememberedSettings::LastPaletteLoaded() const
 {
-    const std::string path = Text(LastPaletteKey).value_or("");
-    return IsFile(path) ? path : std::string();
+    return IfFile(Text(LastPaletteKey));
 }
 
 void TRememberedSettings::RememberPaletteLoaded(const std::string& path)

@@ -285,7 +285,6 @@ std::string BathtubCsv(const TEyeStatistics& statistics)
     return csv;
 }
 
-// Whether option stands among the options, before any "--" that ends them.
 // Options given that the other settings leave without effect, one note each: the run goes
 // on, but the user should not believe they did something.
 std::vector<std::string> IdleOptionNotes(const TArguments& arguments)

@@ -65,10 +65,6 @@ void BM_ViterbiSampleBySample(benchmark::State& state)
 }
 BENCHMARK(BM_ViterbiSampleBySample);
 
-} // namespace
-
-namespace {
-
 // The stream's synthesis per bit, on the dearest channel (the Lorentzian at PW50/T 3.5 with
 // 10 dB of noise and 20 % jitter) and on the plain ideal one: the Viterbi detector's time per
 // bit is set against the first.

@@ -53,19 +53,25 @@ void Choose(const std::string& caption)
     item->Click();
 }
 
+// Ctrl with key in the main window, made active first.
+void PressCtrl(Qt::Key key)
+{
+    QApplication::setActiveWindow(Form1->Widget());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    QTest::keyClick(Form1->Widget()->windowHandle(), key, Qt::ControlModifier);
+}
+
 // Answers the next open dialog with path, or cancels it when path is empty, and keeps what
 // it proposed.
 std::string AnswerOpen(const std::string& path)
 {
-    QApplication::setActiveWindow(Form1->Widget());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
     std::string proposed;
     SetOpenDialogAnswer([&](TOpenDialog& dialog) {
         proposed = dialog.FileName;
         dialog.FileName = path;
         return !path.empty();
     });
-    QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    PressCtrl(Qt::Key_O);
     SetOpenDialogAnswer(nullptr);
     return proposed;
 }
@@ -73,15 +79,13 @@ std::string AnswerOpen(const std::string& path)
 // Answers the next save dialog likewise, and says which folder it opened in.
 std::string AnswerSave(const std::string& path)
 {
-    QApplication::setActiveWindow(Form1->Widget());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
     std::string folder;
     SetSaveDialogAnswer([&](TSaveDialog& dialog) {
         folder = dialog.InitialDir;
         dialog.FileName = path;
         return !path.empty();
     });
-    QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    PressCtrl(Qt::Key_S);
     SetSaveDialogAnswer(nullptr);
     return folder;
 }

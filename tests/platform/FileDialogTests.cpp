@@ -32,6 +32,14 @@ void MakeFiles(const QTemporaryDir& folder, const QStringList& names)
     }
 }
 
+// Load Palette's dialog, proposing folder with no name.
+void ProposePaletteFolder(TOpenDialog& dialog, const QTemporaryDir& folder)
+{
+    dialog.Title = "Open Palette File";
+    dialog.Filter = "Palette files (*.pal)|*.PAL";
+    dialog.FileName = folder.path().toStdString() + "/";
+}
+
 // A name typed into the kept open dialog brings up its completion list; Enter chooses the
 // name and closes the dialog, and the list goes with it, every time the dialog is used.
 // Left open, it stayed over the window and took the next keys meant for it.
@@ -69,9 +77,7 @@ TEST(FileDialogCompletion, TheCompletionListClosesWithTheDialog)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         TOpenDialog dialog(&window);
-        dialog.Title = "Open Palette File";
-        dialog.Filter = "Palette files (*.pal)|*.PAL";
-        dialog.FileName = folder.path().toStdString() + "/";
+        ProposePaletteFolder(dialog, folder);
         ASSERT_TRUE(dialog.Execute());
         EXPECT_EQ(dialog.FileName, folder.filePath("thermal.pal").toStdString());
         ASSERT_TRUE(listed) << "the folder was never listed";
@@ -112,9 +118,7 @@ TEST(FileDialogProposal, AFolderIsProposedWithNoName)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         TOpenDialog dialog(&window);
-        dialog.Title = "Open Palette File";
-        dialog.Filter = "Palette files (*.pal)|*.PAL";
-        dialog.FileName = folder.path().toStdString() + "/";
+        ProposePaletteFolder(dialog, folder);
         EXPECT_FALSE(dialog.Execute());
         EXPECT_EQ(shownIn.toStdString(), folder.path().toStdString());
         EXPECT_EQ(typed.toStdString(), "");
