@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""check-layout.py BUILD [--graph]: the product's files must not depend on each other in a circle.
+"""check-layout.py BUILD [--graph]: the product's folders keep their order, and its files do not depend on each other in a circle.
 
 A file pair (X.h with X.cpp) is one node, and so is the raster library as a whole: its
 header stands for all of its sources. X depends on Y when
@@ -8,8 +8,11 @@ header stands for all of its sources. X depends on Y when
     files with nm), or
   - Y.cpp defines something that X.h declares: the two are then tied both ways.
 Each class and each function is expected to live in one file pair, so the last kind of
-tie is reported on its own as well. Exits 1, naming the circles, when there is one.
-With --graph it also prints every node's dependencies.
+tie is reported on its own as well.
+The folders stand in an order, FOLDERS, and a file may depend only on files of its own
+folder or of folders before it; app/ keeps every source in one of its rooms, which are
+folders of that order too. Exits 1, naming the circles and the dependencies against the
+order, when there is one. With --graph it also prints every node's dependencies.
 """
 
 import os
@@ -18,7 +21,10 @@ import subprocess
 import sys
 from collections import defaultdict
 
-FOLDERS = ["raster", "channel", "ximage3", "platform", "app"]
+# Each folder may use only itself and those before it.
+FOLDERS = ["raster", "channel", "platform", "ximage3", "app/picture", "app/displays", "app/sweep",
+           "app/channelwindow", "app/mainwindow", "app/programs"]
+APP_TARGETS = ("eyediagram_app", "eyediagram", "eyediagram-snapshot")
 # The CMake targets that build the product's objects.
 TARGETS = {"raster", "channel", "ximage3", "platform", "eyediagram_app", "eyediagram", "eyediagram-snapshot"}
 
@@ -27,6 +33,21 @@ top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), 
 
 def node_of(folder, stem):
     return folder if folder == "raster" else f"{folder}/{stem}"
+
+
+def folder_of(node):
+    return node if node == "raster" else node.rsplit("/", 1)[0]
+
+
+def strays():
+    """Sources of app/ that stand outside its rooms, or in a room FOLDERS does not name."""
+    found = []
+    for root, _, names in os.walk(os.path.join(top, "app")):
+        folder = os.path.relpath(root, top)
+        for name in names:
+            if os.path.splitext(name)[1] in (".h", ".cpp") and folder not in FOLDERS:
+                found.append(os.path.join(folder, name))
+    return sorted(found)
 
 
 def sources():
@@ -61,10 +82,13 @@ def object_files(build):
     """node -> object file, for every product source built in build."""
     objects = {}
     for root, _, names in os.walk(build):
-        target = os.path.basename(root)[: -len(".dir")] if root.endswith(".dir") else None
+        parts = root.split(os.sep)
+        at = next((i for i, part in enumerate(parts) if part.endswith(".dir")), None)
+        target = parts[at][: -len(".dir")] if at is not None else None
         if target not in TARGETS:
             continue
-        folder = "app" if target in ("eyediagram_app", "eyediagram", "eyediagram-snapshot") else target
+        inside = parts[at + 1:]
+        folder = "/".join(["app", *inside]) if target in APP_TARGETS else target
         for name in names:
             if name.endswith(".cpp.o"):
                 node = node_of(folder, name[: -len(".cpp.o")])
@@ -184,6 +208,10 @@ def main():
 
     nodes = set(files) | set(objects)
     circles = [c for c in strongly_connected(nodes, edges) if len(c) > 1]
+    rank = {folder: i for i, folder in enumerate(FOLDERS)}
+    against_order = sorted((node, used) for node in nodes for used in edges.get(node, ())
+                           if rank.get(folder_of(used), -1) > rank.get(folder_of(node), len(FOLDERS)))
+    outside = strays()
     if "--graph" in sys.argv:
         for node in sorted(nodes):
             print(f"{node} -> {', '.join(sorted(edges.get(node, ()))) or '(nothing)'}")
@@ -191,9 +219,13 @@ def main():
         print(f"declared in {declarer}.h, defined in {definer}.cpp: {symbol}")
     for circle in circles:
         print("circle: " + " <-> ".join(circle))
-    if circles:
+    for node, used in against_order:
+        print(f"against the folders' order: {node} uses {used}")
+    for path in outside:
+        print(f"outside the folders' order: {path}")
+    if circles or against_order or outside:
         return 1
-    print(f"no circle among {len(nodes)} file pairs")
+    print(f"no circle among {len(nodes)} file pairs, and {len(FOLDERS)} folders in order")
     return 0
 
 
