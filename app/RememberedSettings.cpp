@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 
@@ -310,7 +309,8 @@ std::optional<QPoint> TRememberedSettings::WindowPlace(const std::string& window
     // No desktop reaches this far; a number beyond it was not written here, and would
     // overflow the sums made with it.
     constexpr int Farthest = 1 << 20;
-    if (!x || !y || std::abs(*x) > Farthest || std::abs(*y) > Farthest)
+    const auto within = [](int n) { return n >= -Farthest && n <= Farthest; };
+    if (!x || !y || !within(*x) || !within(*y))
         return std::nullopt;
     return QPoint(*x, *y);
 }
