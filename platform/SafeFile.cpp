@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -355,20 +357,77 @@ std::string OpenError(int why, int folder, const std::string& name, int follow)
 enum class Outcome { Done, Failed, NameChanged };
 
 // From the moment a temporary file is made until it has taken the name or is gone, the
-// signals that end a program by default are held back for this thread, and come once the
-// save is complete or given up: an interrupted save would leave its temporary file behind.
-// Whatever the thread held back before stays so.
+// signals that end a program by default must not end it: an interrupted save would leave
+// its temporary file behind. They are held back for this thread; and since a signal sent to
+// the process may be taken by any of its threads, one of them whose action is the default,
+// or a handler set to run once (SA_RESETHAND, as one that tidies up before the program
+// ends), is only noted meanwhile, by every thread, and sent again once the save is
+// complete or given up, its action back. Whatever the thread held back before stays so; a
+// handler the program keeps is left alone.
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+std::mutex EndingMutex;
+int Saving = 0; // saves under way, by all threads
+bool Noting[std::size(EndingSignals)] = {};
+struct sigaction Before[std::size(EndingSignals)];
+volatile std::sig_atomic_t Noted[std::size(EndingSignals)] = {};
+
+void Note(int signal)
+{
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        if (EndingSignals[i] == signal)
+            Noted[i] = 1;
+}
+
 class HeldBackEndingSignals {
 public:
     HeldBackEndingSignals()
     {
         sigset_t ending;
         sigemptyset(&ending);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        for (const int signal : EndingSignals)
             sigaddset(&ending, signal);
         pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+        const std::lock_guard lock(EndingMutex);
+        if (Saving++ > 0)
+            return;
+        for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+            struct sigaction& current = Before[i];
+            Noting[i] = false;
+            Noted[i] = 0;
+            if (sigaction(EndingSignals[i], nullptr, &current) != 0)
+                continue;
+            const bool byDefault = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+            if (!byDefault && (current.sa_flags & SA_RESETHAND) == 0)
+                continue;
+            struct sigaction noting {};
+            noting.sa_handler = Note;
+            noting.sa_mask = ending;
+            noting.sa_flags = SA_RESTART;
+            Noting[i] = sigaction(EndingSignals[i], &noting, nullptr) == 0;
+        }
     }
-    ~HeldBackEndingSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    ~HeldBackEndingSignals()
+    {
+        std::vector<int> noted;
+        {
+            const std::lock_guard lock(EndingMutex);
+            if (--Saving == 0) {
+                for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+                    if (!Noting[i])
+                        continue;
+                    sigaction(EndingSignals[i], &Before[i], nullptr);
+                    Noting[i] = false;
+                    if (Noted[i] != 0)
+                        noted.push_back(EndingSignals[i]);
+                }
+            }
+        }
+        // What came for this thread comes now, with the program's own actions back.
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        for (const int signal : noted)
+            raise(signal);
+    }
     HeldBackEndingSignals(const HeldBackEndingSignals&) = delete;
     HeldBackEndingSignals& operator=(const HeldBackEndingSignals&) = delete;
 

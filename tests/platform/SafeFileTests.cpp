@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -31,7 +32,8 @@
 namespace {
 
 // A signal fsync sends to its own process before it syncs: the save is then part way, its
-// temporary file made and written but not yet in the name's place.
+// temporary file made and written but not yet in the name's place. Any thread of the
+// process may take it.
 std::atomic<int> SignalInSync{0};
 
 } // namespace
@@ -42,7 +44,7 @@ extern "C" int fsync(int fd)
     using Sync = int (*)(int);
     static const Sync real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
     if (const int signal = SignalInSync.exchange(0))
-        raise(signal);
+        kill(getpid(), signal);
     return real(fd);
 }
 
@@ -74,8 +76,8 @@ protected:
 };
 
 // A signal that would end the program, arriving while a save has its temporary file, ends it
-// only once the save is complete: the new file is in place and no temporary file is left,
-// over an old file or a new name alike.
+// only once the save is complete, whichever thread takes it: the new file is in place and no
+// temporary file is left, over an old file or a new name alike.
 TEST_F(SafeFileTest, ASignalDuringASaveEndsTheProgramAfterItLeavingNoTemporaryFile)
 {
     ASSERT_TRUE(WriteContent(PathOf("old.csv"), "old\n"));
@@ -91,6 +93,11 @@ TEST_F(SafeFileTest, ASignalDuringASaveEndsTheProgramAfterItLeavingNoTemporaryFi
                 // A core dump is not what is looked at here.
                 rlimit none{0, 0};
                 setrlimit(RLIMIT_CORE, &none);
+                // A thread that holds back nothing, as a program's other threads do.
+                std::thread([] {
+                    for (;;)
+                        pause();
+                }).detach();
                 SignalInSync = signal;
                 std::string error;
                 SaveBytesToFile(path, bytes.toStdString(), error);
