@@ -4,12 +4,17 @@
 #include <QString>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +54,92 @@ std::string& PrivateFolder()
     return folder;
 }
 
+// The private folder's name as a signal handler can use it: no allocation, no locks. Set
+// once the folder is made, by the process that made it (a child forked without exec shares
+// the handlers but not the folder).
+char SignalFolder[PATH_MAX];
+volatile std::sig_atomic_t SignalFolderSet = 0;
+pid_t SignalFolderOwner = 0;
+
+// Folders inside the private one are not nested deeper than this; what is below stays.
+constexpr int MaxDepth = 16;
+
+// Removes name in parent, and all within it when it is a folder, never following a link,
+// with only what may run in a signal handler: system calls on descriptors and the stack.
+void RemoveTree(int parent, const char* name, int depth)
+{
+    if (unlinkat(parent, name, 0) == 0 || errno == ENOENT)
+        return;
+    if (errno != EISDIR && errno != EPERM)
+        return;
+    if (depth > 0) {
+        const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder >= 0) {
+            // Listing a folder while entries go from it may pass some by: listed again
+            // until a pass finds nothing to remove.
+            for (int pass = 0; pass < 8; ++pass) {
+                if (lseek(folder, 0, SEEK_SET) != 0)
+                    break;
+                bool removed = false;
+                alignas(8) char entries[4096];
+                for (;;) {
+                    const long got = syscall(SYS_getdents64, folder, entries, sizeof entries);
+                    if (got <= 0)
+                        break;
+                    for (long at = 0; at < got;) {
+                        // struct linux_dirent64: inode (8), offset (8), length (2), type (1),
+                        // then the name.
+                        unsigned short length = 0;
+                        std::memcpy(&length, entries + at + 16, sizeof length);
+                        const char* entry = entries + at + 19;
+                        at += length;
+                        if (length == 0)
+                            break;
+                        if (std::strcmp(entry, ".") == 0 || std::strcmp(entry, "..") == 0)
+                            continue;
+                        RemoveTree(folder, entry, depth - 1);
+                        removed = true;
+                    }
+                }
+                if (!removed)
+                    break;
+            }
+            close(folder);
+        }
+    }
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// The signals that end a program by default, which a user sends to end the window
+// program: the folder goes first, then the signal ends the program as it would have.
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemoveThenEnd(int signal)
+{
+    const int saved = errno;
+    RemovePrivateFolderAfterSignal();
+    errno = saved;
+    // The handler was reset to the default on entry and the signal is not held back in it.
+    raise(signal);
+}
+
+// Handles the ending signals that would end the program as they stand; one the program
+// ignores or handles itself is left to it.
+void RemoveOnEndingSignals()
+{
+    for (const int signal : EndingSignals) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+            (current.sa_flags & SA_SIGINFO) != 0)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = RemoveThenEnd;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 // The folder of this run's own: the user's runtime folder when it is theirs alone, else
 // /tmp; made on first use. Empty when none could be made.
 const std::string& MadePrivateFolder()
@@ -65,7 +156,13 @@ const std::string& MadePrivateFolder()
     if (mkdtemp(name.data()) == nullptr)
         return folder;
     folder = name;
+    if (name.size() < sizeof SignalFolder) {
+        std::memcpy(SignalFolder, name.c_str(), name.size() + 1);
+        SignalFolderOwner = getpid();
+        SignalFolderSet = 1;
+    }
     std::atexit(RemovePrivateFolderNow);
+    RemoveOnEndingSignals();
     return folder;
 }
 
@@ -113,8 +210,22 @@ void UseRuntimeFolderSafely()
         setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
 }
 
+void RemovePrivateFolderAfterSignal()
+{
+    if (SignalFolderSet == 0 || getpid() != SignalFolderOwner)
+        return;
+    SignalFolderSet = 0;
+    RemoveTree(AT_FDCWD, SignalFolder, MaxDepth);
+}
+
+std::string RunFolder()
+{
+    return MadePrivateFolder();
+}
+
 void RemovePrivateFolderNow()
 {
+    SignalFolderSet = 0;
     if (!PrivateFolder().empty()) {
         // Links inside are removed, never followed.
         std::error_code ignored;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +70,42 @@ struct Place {
     Descriptor folder;
     std::string name; // "." for a name that ends in a slash
 };
+
+// How strictly a name is taken. A picture goes wherever it is sent; a file the program
+// keeps for itself goes only into a folder of the user's own, only as a regular file, and
+// the folders on the way to it are made when missing.
+struct Rules {
+    bool ownFile = false;
+};
+
+constexpr const char* NotOwnFolder = "the folder is not the user's own";
+constexpr const char* NotRegular = "it is not a regular file";
+
+// Whether the folder actually opened is the effective user's own and nobody else may add
+// to it: what is found in it was put there by the user.
+bool IsOwnFolder(int folder)
+{
+    struct stat status {};
+    return fstat(folder, &status) == 0 && status.st_uid == geteuid() && (status.st_mode & S_IWOTH) == 0;
+}
+
+// In a sticky folder that others may write to (/tmp), a pipe or regular file that neither
+// the user nor the folder's owner made could have been planted there, to have a write by
+// root sent to another user's reader or written into a file another user keeps. The
+// kernel refuses to open such a file for creating in these folders; the same rule is
+// applied here, whether or not the kernel has it on.
+bool MayWriteInto(int folder, const struct stat& file)
+{
+    if (!S_ISFIFO(file.st_mode) && !S_ISREG(file.st_mode))
+        return true;
+    struct stat status {};
+    if (fstat(folder, &status) != 0)
+        return false;
+    const bool shared = (status.st_mode & S_ISVTX) && (status.st_mode & (S_IWOTH | S_IWGRP));
+    return !shared || file.st_uid == geteuid() || file.st_uid == status.st_uid;
+}
+
+constexpr const char* PlantedFile = "a file another user made in a shared folder is not written to";
 
 // The kernel follows a symbolic link in a sticky folder anyone may write to (/tmp) only for
 // its owner or the folder's owner: another user's could have been planted there to send a
@@ -135,7 +173,7 @@ LinkStep StepThroughLink(int folder, int link, const struct stat& status, int& l
 // Finds the folder that path's last part is in, starting from the folder from (AT_FDCWD:
 // the current one; the root, for a path that begins with a slash), following the links on
 // the way as MayFollow allows and counting them in links.
-bool Walk(int from, const std::string& path, int& links, Place& place, std::string& error)
+bool Walk(int from, const std::string& path, int& links, Place& place, std::string& error, bool makeFolders = false)
 {
     if (path.empty()) {
         error = std::strerror(ENOENT);
@@ -157,6 +195,11 @@ bool Walk(int from, const std::string& path, int& links, Place& place, std::stri
         if (part.empty() || part == ".")
             continue;
         Descriptor next(openat(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.Valid() && errno == ENOENT && makeFolders && part != "..") {
+            // Made here and opened as what the name then holds, whoever made it.
+            if (mkdirat(folder.Get(), part.c_str(), 0777) == 0 || errno == EEXIST)
+                next = Descriptor(openat(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        }
         struct stat status {};
         if (!next.Valid() || fstat(next.Get(), &status) != 0) {
             error = std::strerror(errno);
@@ -203,7 +246,7 @@ bool Walk(int from, const std::string& path, int& links, Place& place, std::stri
 // Replaces place with where the link at place leads, if it may be followed.
 enum class Link { Followed, InProc, Changed, Refused };
 
-Link FollowLink(Place& place, int& links, std::string& error)
+Link FollowLink(Place& place, int& links, std::string& error, bool makeFolders = false)
 {
     Descriptor link(openat(place.folder.Get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
@@ -225,7 +268,7 @@ Link FollowLink(Place& place, int& links, std::string& error)
         break;
     }
     Place next;
-    if (!Walk(place.folder.Get(), target, links, next, error))
+    if (!Walk(place.folder.Get(), target, links, next, error, makeFolders))
         return Link::Refused;
     place = std::move(next);
     return Link::Followed;
@@ -313,6 +356,85 @@ std::string OpenError(int why, int folder, const std::string& name, int follow)
 
 enum class Outcome { Done, Failed, NameChanged };
 
+// From the moment a temporary file is made until it has taken the name or is gone, the
+// signals that end a program by default must not end it: an interrupted save would leave
+// its temporary file behind. They are held back for this thread; and since a signal sent to
+// the process may be taken by any of its threads, one of them whose action is the default,
+// or a handler set to run once (SA_RESETHAND, as one that tidies up before the program
+// ends), is only noted meanwhile, by every thread, and sent again once the save is
+// complete or given up, its action back. Whatever the thread held back before stays so; a
+// handler the program keeps is left alone.
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+std::mutex EndingMutex;
+int Saving = 0; // saves under way, by all threads
+bool Noting[std::size(EndingSignals)] = {};
+struct sigaction Before[std::size(EndingSignals)];
+volatile std::sig_atomic_t Noted[std::size(EndingSignals)] = {};
+
+void Note(int signal)
+{
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        if (EndingSignals[i] == signal)
+            Noted[i] = 1;
+}
+
+class HeldBackEndingSignals {
+public:
+    HeldBackEndingSignals()
+    {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : EndingSignals)
+            sigaddset(&ending, signal);
+        pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+        const std::lock_guard lock(EndingMutex);
+        if (Saving++ > 0)
+            return;
+        for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+            struct sigaction& current = Before[i];
+            Noting[i] = false;
+            Noted[i] = 0;
+            if (sigaction(EndingSignals[i], nullptr, &current) != 0)
+                continue;
+            const bool byDefault = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+            if (!byDefault && (current.sa_flags & SA_RESETHAND) == 0)
+                continue;
+            struct sigaction noting {};
+            noting.sa_handler = Note;
+            noting.sa_mask = ending;
+            noting.sa_flags = SA_RESTART;
+            Noting[i] = sigaction(EndingSignals[i], &noting, nullptr) == 0;
+        }
+    }
+    ~HeldBackEndingSignals()
+    {
+        std::vector<int> noted;
+        {
+            const std::lock_guard lock(EndingMutex);
+            if (--Saving == 0) {
+                for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+                    if (!Noting[i])
+                        continue;
+                    sigaction(EndingSignals[i], &Before[i], nullptr);
+                    Noting[i] = false;
+                    if (Noted[i] != 0)
+                        noted.push_back(EndingSignals[i]);
+                }
+            }
+        }
+        // What came for this thread comes now, with the program's own actions back.
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        for (const int signal : noted)
+            raise(signal);
+    }
+    HeldBackEndingSignals(const HeldBackEndingSignals&) = delete;
+    HeldBackEndingSignals& operator=(const HeldBackEndingSignals&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 // A temporary file beside the name, made only here (O_EXCL) and never through a link.
 Descriptor MakeTemporary(const Place& place, mode_t mode, std::string& temporary, std::string& error)
 {
@@ -346,6 +468,7 @@ Descriptor MakeTemporary(const Place& place, mode_t mode, std::string& temporary
 // leaves the name as it was and no temporary file behind.
 Outcome WriteReplacing(const Place& place, const struct stat* replaced, std::string_view bytes, std::string& error)
 {
+    const HeldBackEndingSignals heldBack;
     std::string temporary;
     // A new file gets the usual permissions less the umask; a replacement is private until
     // it has its predecessor's.
@@ -417,9 +540,25 @@ Outcome WriteReplacing(const Place& place, const struct stat* replaced, std::str
 
 // One try at writing the bytes where place's name leads: opens what is there once, without
 // following a link, and acts on what was opened.
-Outcome WriteAt(Place& place, int& links, std::string_view bytes, std::string& error)
+Outcome WriteAt(Place& place, int& links, std::string_view bytes, const Rules& rules, std::string& error)
 {
+    if (rules.ownFile && !IsOwnFolder(place.folder.Get())) {
+        error = NotOwnFolder;
+        return Outcome::Failed;
+    }
     const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    struct stat found {};
+    if (fstatat(place.folder.Get(), place.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!MayWriteInto(place.folder.Get(), found)) {
+            error = PlantedFile;
+            return Outcome::Failed;
+        }
+        if (rules.ownFile && !S_ISREG(found.st_mode) && !S_ISLNK(found.st_mode)) {
+            // A device is not even opened: opening some does something.
+            error = NotRegular;
+            return Outcome::Failed;
+        }
+    }
     Descriptor fd(openat(place.folder.Get(), place.name.c_str(), flags | O_NOFOLLOW));
     if (fd.Valid()) {
         struct stat status {};
@@ -427,8 +566,15 @@ Outcome WriteAt(Place& place, int& links, std::string_view bytes, std::string& e
             error = std::strerror(errno);
             return Outcome::Failed;
         }
-        if (!S_ISREG(status.st_mode))
+        if (status.st_dev != found.st_dev || status.st_ino != found.st_ino)
+            return Outcome::NameChanged;
+        if (!S_ISREG(status.st_mode)) {
+            if (rules.ownFile) {
+                error = NotRegular;
+                return Outcome::Failed;
+            }
             return WriteInPlace(std::move(fd), bytes, error) ? Outcome::Done : Outcome::Failed;
+        }
         // Opened for writing only to be sure it may be written, as an editor would.
         fd.Reset();
         return WriteReplacing(place, &status, bytes, error);
@@ -437,13 +583,17 @@ Outcome WriteAt(Place& place, int& links, std::string_view bytes, std::string& e
     case ENOENT:
         return WriteReplacing(place, nullptr, bytes, error);
     case ELOOP: // the name is a symbolic link
-        switch (FollowLink(place, links, error)) {
+        switch (FollowLink(place, links, error, rules.ownFile)) {
         case Link::Followed:
         case Link::Changed:
             return Outcome::NameChanged;
         case Link::Refused:
             return Outcome::Failed;
         case Link::InProc: {
+            if (rules.ownFile) {
+                error = NotRegular;
+                return Outcome::Failed;
+            }
             Descriptor target(openat(place.folder.Get(), place.name.c_str(), flags));
             struct stat status {};
             if (!target.Valid() || fstat(target.Get(), &status) != 0) {
@@ -507,6 +657,10 @@ Outcome CheckAt(Place& place, int& links, std::string& error)
         error = std::strerror(EISDIR);
         return Outcome::Failed;
     }
+    if (!MayWriteInto(folder, status)) {
+        error = PlantedFile;
+        return Outcome::Failed;
+    }
     // A device or a pipe is not opened: a reader waiting on a pipe would take the close for
     // the end. A regular file is replaced, which takes the folder too.
     if (!may(place.name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW))
@@ -518,7 +672,8 @@ Outcome CheckAt(Place& place, int& links, std::string& error)
 // changed meanwhile, means another try on what is there now; links are counted apart,
 // against the kernel's limit.
 template <typename Step>
-bool UntilSettled(const std::string& path, std::string& error, const char* unsettled, Step step)
+bool UntilSettled(const std::string& path, std::string& error, const char* unsettled, Step step,
+                  bool makeFolders = false)
 {
     if (path.empty()) {
         error = "no file name given";
@@ -526,7 +681,7 @@ bool UntilSettled(const std::string& path, std::string& error, const char* unset
     }
     int links = 0;
     Place place;
-    if (!Walk(AT_FDCWD, path, links, place, error))
+    if (!Walk(AT_FDCWD, path, links, place, error, makeFolders))
         return false;
     for (int changes = 0; changes < MaxNameChanges;) {
         const int linksBefore = links;
@@ -547,10 +702,132 @@ bool UntilSettled(const std::string& path, std::string& error, const char* unset
 
 } // namespace
 
+bool NamesStandardOutput(const std::string& path)
+{
+    struct stat output {};
+    struct stat named {};
+    return !path.empty() && fstat(STDOUT_FILENO, &output) == 0 && stat(path.c_str(), &named) == 0 &&
+           output.st_dev == named.st_dev && output.st_ino == named.st_ino;
+}
+
 bool SaveBytesToFile(const std::string& path, std::string_view bytes, std::string& error)
 {
+    if (NamesStandardOutput(path)) {
+        // As the shell opened it: a file appended to is appended to, and never replaced.
+        std::fflush(stdout);
+        return WriteAllTo(STDOUT_FILENO, bytes, error);
+    }
+    const Rules rules;
     return UntilSettled(path, error, "the name kept changing while the file was saved",
-        [&](Place& place, int& links) { return WriteAt(place, links, bytes, error); });
+        [&](Place& place, int& links) { return WriteAt(place, links, bytes, rules, error); });
+}
+
+bool SaveOwnFile(const std::string& path, std::string_view bytes, std::string& error)
+{
+    const Rules rules{.ownFile = true};
+    return UntilSettled(
+        path, error, "the name kept changing while the file was saved",
+        [&](Place& place, int& links) { return WriteAt(place, links, bytes, rules, error); }, true);
+}
+
+namespace {
+
+// One try at reading what place's name holds, by SaveOwnFile's rules.
+enum class ReadStep { Read, Missing, NotAFile, TooLarge, Failed, NameChanged };
+
+ReadStep ReadAt(Place& place, int& links, std::size_t limit, std::string& bytes, std::string& error)
+{
+    if (!IsOwnFolder(place.folder.Get())) {
+        error = NotOwnFolder;
+        return ReadStep::Failed;
+    }
+    struct stat found {};
+    if (fstatat(place.folder.Get(), place.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return ReadStep::Missing;
+        error = std::strerror(errno);
+        return ReadStep::Failed;
+    }
+    if (S_ISLNK(found.st_mode)) {
+        switch (FollowLink(place, links, error)) {
+        case Link::Followed:
+        case Link::Changed:
+            return ReadStep::NameChanged;
+        case Link::Refused:
+            return ReadStep::Failed;
+        case Link::InProc:
+            return ReadStep::NotAFile;
+        }
+    }
+    if (!S_ISREG(found.st_mode))
+        return ReadStep::NotAFile;
+    Descriptor fd(openat(place.folder.Get(), place.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!fd.Valid() || fstat(fd.Get(), &status) != 0) {
+        if (errno == ENOENT || errno == ELOOP)
+            return ReadStep::NameChanged;
+        error = std::strerror(errno);
+        return ReadStep::Failed;
+    }
+    if (status.st_dev != found.st_dev || status.st_ino != found.st_ino)
+        return ReadStep::NameChanged;
+    if (static_cast<std::size_t>(status.st_size) > limit)
+        return ReadStep::TooLarge;
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = std::strerror(errno);
+            return ReadStep::Failed;
+        }
+        if (got == 0)
+            return ReadStep::Read;
+        // A file that grows while it is read is held to the same limit.
+        if (bytes.size() + static_cast<std::size_t>(got) > limit)
+            return ReadStep::TooLarge;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace
+
+OwnFileRead ReadOwnFile(const std::string& path, std::size_t limit, std::string& bytes, std::string& error)
+{
+    bytes.clear();
+    if (path.empty()) {
+        error = "no file name given";
+        return OwnFileRead::Failed;
+    }
+    int links = 0;
+    Place place;
+    if (!Walk(AT_FDCWD, path, links, place, error))
+        return error == std::strerror(ENOENT) ? OwnFileRead::Missing : OwnFileRead::Failed;
+    for (int changes = 0; changes < MaxNameChanges;) {
+        const int linksBefore = links;
+        switch (ReadAt(place, links, limit, bytes, error)) {
+        case ReadStep::Read:
+            return OwnFileRead::Read;
+        case ReadStep::Missing:
+            return OwnFileRead::Missing;
+        case ReadStep::NotAFile:
+            return OwnFileRead::NotAFile;
+        case ReadStep::TooLarge:
+            bytes.clear();
+            return OwnFileRead::TooLarge;
+        case ReadStep::Failed:
+            bytes.clear();
+            return OwnFileRead::Failed;
+        case ReadStep::NameChanged:
+            if (links == linksBefore)
+                ++changes;
+            break;
+        }
+    }
+    error = "the name kept changing while the file was read";
+    return OwnFileRead::Failed;
 }
 
 bool CanSaveFile(const std::string& path, std::string& error)

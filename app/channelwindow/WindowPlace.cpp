@@ -26,8 +26,12 @@ QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& area, int 
 
 bool CanBeReached(const QPoint& place, const QSize& size, const QList<QRect>& areas)
 {
-    const QPoint titleMiddle(place.x() + size.width() / 2, place.y());
-    return std::any_of(areas.begin(), areas.end(), [&titleMiddle](const QRect& area) { return area.contains(titleMiddle); });
+    // In a wider type: a place or size read from anywhere cannot overflow the sum.
+    const qint64 x = qint64{place.x()} + size.width() / 2;
+    const qint64 y = place.y();
+    return std::any_of(areas.begin(), areas.end(), [x, y](const QRect& area) {
+        return !area.isEmpty() && x >= area.left() && x <= area.right() && y >= area.top() && y <= area.bottom();
+    });
 }
 
 QList<QRect> ScreenAreas()

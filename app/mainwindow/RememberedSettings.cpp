@@ -1,14 +1,18 @@
 #include "RememberedSettings.h"
 
+#include "ConfigurationFolder.h"
 #include "DensityDisplay.h"
 #include "NumberText.h"
+#include "SafeFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -53,12 +57,87 @@ std::unique_ptr<TRememberedSettings>& Kept()
 
 } // namespace
 
-TRememberedSettings::TRememberedSettings(const std::string& path)
-    : settings_(std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat))
+namespace {
+
+// The bytes of the file at path, or empty when it cannot be read.
+std::string BytesOf(const QString& path)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-TRememberedSettings::~TRememberedSettings() = default;
+bool WriteBytes(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+           file.flush();
+}
+
+// A name of its own for every copy: QSettings keeps what it has read of a name for as long
+// as the process lasts.
+std::string CopyName()
+{
+    static std::atomic<unsigned> made{0};
+    const std::string folder = RunFolder();
+    return folder.empty() ? std::string() : folder + "/settings-" + std::to_string(made++) + ".conf";
+}
+
+} // namespace
+
+TRememberedSettings::TRememberedSettings(const std::string& path) : path_(path), copy_(CopyName())
+{
+    std::string why;
+    switch (ReadOwnFile(path_, MaxFileBytes, lastBytes_, why)) {
+    case OwnFileRead::Read:
+    case OwnFileRead::Missing:
+        break;
+    case OwnFileRead::NotAFile:
+        kept_ = false;
+        break;
+    case OwnFileRead::TooLarge:
+        kept_ = false;
+        Warn("the settings file is larger than " + std::to_string(MaxFileBytes / 1024) +
+             " KiB, far more than this program writes; it is ignored and left as it is");
+        break;
+    case OwnFileRead::Failed:
+        kept_ = false;
+        Warn(why);
+        break;
+    }
+    if (copy_.empty()) {
+        if (kept_)
+            Warn("no private folder for the settings' copy");
+        kept_ = false;
+        // Nothing there can be made: QSettings keeps the choices for the run alone.
+        copy_ = "/dev/null/eyediagram.conf";
+    } else if (kept_ && !lastBytes_.empty() && !WriteBytes(QString::fromStdString(copy_), lastBytes_)) {
+        kept_ = false;
+        Warn("its copy cannot be made in " + RunFolder());
+    }
+    settings_ = std::make_unique<QSettings>(QString::fromStdString(copy_), QSettings::IniFormat);
+}
+
+TRememberedSettings::~TRememberedSettings()
+{
+    settings_.reset();
+    if (copy_.rfind("/dev/null/", 0) != 0) {
+        QFile::remove(QString::fromStdString(copy_));
+        QFile::remove(QString::fromStdString(copy_ + ".lock"));
+    }
+}
+
+void TRememberedSettings::Warn(const std::string& why)
+{
+    if (failureSaid_)
+        return;
+    failureSaid_ = true;
+    std::fprintf(stderr, "%s: the settings cannot be kept in %s: %s\n",
+                 QCoreApplication::applicationName().toLocal8Bit().constData(), path_.c_str(), why.c_str());
+}
 
 std::unique_ptr<TRememberedSettings> TRememberedSettings::ForUser()
 {
@@ -72,7 +151,7 @@ std::unique_ptr<TRememberedSettings> TRememberedSettings::ForUser()
 
 std::string TRememberedSettings::FileName() const
 {
-    return settings_->fileName().toStdString();
+    return path_;
 }
 
 std::optional<std::string> TRememberedSettings::Text(const char* key) const
@@ -99,14 +178,37 @@ void TRememberedSettings::Remove(const char* key)
 
 void TRememberedSettings::Written()
 {
+    if (!kept_) {
+        // Kept for the run alone.
+        return;
+    }
+    const QString copy = QString::fromStdString(copy_);
+    // Another run's save since this one's last is taken in first; QSettings sees its copy
+    // changed and puts this run's changes over it.
+    std::string now;
+    std::string why;
+    const OwnFileRead read = ReadOwnFile(path_, MaxFileBytes, now, why);
+    if (read == OwnFileRead::Read && now != lastBytes_)
+        WriteBytes(copy, now);
     // At once, so that a run that ends unexpectedly keeps what was chosen before.
     settings_->sync();
-    // A format error is the file as it was read; what is written replaces it.
-    if (settings_->status() != QSettings::AccessError || failureSaid_)
+    if (settings_->status() == QSettings::AccessError) {
+        Warn("its copy cannot be written in " + RunFolder());
         return;
-    failureSaid_ = true;
-    std::fprintf(stderr, "%s: the settings cannot be kept in %s\n",
-                 QCoreApplication::applicationName().toLocal8Bit().constData(), FileName().c_str());
+    }
+    if (!QFile::exists(copy))
+        return;
+    const std::string bytes = BytesOf(copy);
+    if (read == OwnFileRead::NotAFile) {
+        // Switched off since: nothing more is written.
+        kept_ = false;
+        return;
+    }
+    if (!SaveOwnFile(path_, bytes, why)) {
+        Warn(why);
+        return;
+    }
+    lastBytes_ = bytes;
 }
 
 TChannelSettings TRememberedSettings::Channel() const
@@ -204,7 +306,11 @@ std::optional<QPoint> TRememberedSettings::WindowPlace(const std::string& window
     const std::optional<std::string> top = Text((key + "Top").c_str());
     const std::optional<int> x = left ? WholeNumberFromText<int>(*left) : std::nullopt;
     const std::optional<int> y = top ? WholeNumberFromText<int>(*top) : std::nullopt;
-    if (!x || !y)
+    // No desktop reaches this far; a number beyond it was not written here, and would
+    // overflow the sums made with it.
+    constexpr int Farthest = 1 << 20;
+    const auto within = [](int n) { return n >= -Farthest && n <= Farthest; };
+    if (!x || !y || !within(*x) || !within(*y))
         return std::nullopt;
     return QPoint(*x, *y);
 }

@@ -11,6 +11,7 @@
 
 #include <QPoint>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +20,16 @@ class QSettings;
 
 class TRememberedSettings {
 public:
-    // Kept in the INI file at path.
+    // Kept in the INI file at path, which is read and saved by SaveOwnFile's rules: only in
+    // a folder of the effective user's own, as decided on the folder the save opens, and
+    // only as a regular file. A device there, or a link to one (/dev/null), switches the
+    // settings off: nothing is read, nothing written. A file larger than MaxFileBytes,
+    // far more than this ever writes, is not read nor written either, with a warning on
+    // standard error. A file that cannot be read or saved is warned of once; the choices
+    // made are still kept for the run.
     explicit TRememberedSettings(const std::string& path);
+
+    static constexpr std::size_t MaxFileBytes = 1 << 20;
     ~TRememberedSettings();
     TRememberedSettings(const TRememberedSettings&) = delete;
     TRememberedSettings& operator=(const TRememberedSettings&) = delete;
@@ -65,7 +74,16 @@ private:
     void Remove(const char* key);
     void Written();
 
+    void Warn(const std::string& why);
+
+    std::string path_;
+    // QSettings reads and writes the INI format on a copy in the run's private folder; the
+    // file itself is only ever read and saved here.
+    std::string copy_;
     std::unique_ptr<QSettings> settings_;
+    // The file's bytes as last read or saved: another run's save since is taken in first.
+    std::string lastBytes_;
+    bool kept_ = true;
     bool failureSaid_ = false;
 };
 

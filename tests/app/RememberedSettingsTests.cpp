@@ -23,12 +23,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -411,6 +413,151 @@ TEST(ProgramSettingsTest, UnderAnotherUsersHomeTheSettingsStayOutOfIt)
     EXPECT_TRUE(QDir(home + "/.config").isEmpty());
     const QSettings settings(QString::fromStdString(kept), QSettings::IniFormat);
     EXPECT_EQ(settings.value("Display/Kind").toString().toStdString(), "density") << kept;
+}
+
+// The settings file as the program reads and saves it, apart from the window.
+class SettingsFileTest : public ::testing::Test {
+protected:
+    std::string PathOf(const char* name) const { return folder_.filePath(name).toStdString(); }
+    static QByteArray ContentOf(const std::string& path)
+    {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static std::string Warnings() { return ::testing::internal::GetCapturedStderr(); }
+
+    QTemporaryDir folder_;
+};
+
+// A device where the settings file would be, or a link to one (as a link to /dev/null), is
+// how a user switches the settings off: it is never replaced, nothing is said, and what is
+// chosen holds for the run.
+TEST_F(SettingsFileTest, ADeviceOrALinkToOneSwitchesTheSettingsOff)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a device takes root";
+    const std::string device = PathOf("null");
+    ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(symlink(device.c_str(), PathOf("eyediagram.conf").c_str()), 0);
+    for (const std::string& path : {device, PathOf("eyediagram.conf")}) {
+        SCOPED_TRACE(path);
+        ::testing::internal::CaptureStderr();
+        {
+            TRememberedSettings settings(path);
+            settings.RememberDisplay(TDisplay::Density);
+            settings.RememberWindowPlace("Main", QPoint(10, 20));
+            EXPECT_EQ(settings.Display(), TDisplay::Density);
+        }
+        EXPECT_EQ(Warnings(), "");
+        struct stat status {};
+        ASSERT_EQ(lstat(device.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode));
+        ASSERT_EQ(lstat(PathOf("eyediagram.conf").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+    }
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"eyediagram.conf", "null"}));
+}
+
+// Root's configuration folder in a shared folder (as HOME=/tmp/x): whatever another user
+// made there after the start, the settings are saved only into a folder root opened as its
+// own, never through the link planted there. What root chose holds for the run, and the
+// failure is told once.
+TEST_F(SettingsFileTest, SettingsAreNotSavedThroughAFolderAnotherUserMadeAfterTheStart)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user's takes root to make";
+    constexpr uid_t Nobody = 65534;
+    ASSERT_EQ(chmod(folder_.path().toLocal8Bit().constData(), 0755), 0);
+    const std::string secret = PathOf("secret");
+    {
+        QFile file(QString::fromStdString(secret));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("root's alone");
+    }
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(PathOf("shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(PathOf("shared").c_str(), 01777), 0);
+
+    ::testing::internal::CaptureStderr();
+    TRememberedSettings settings(PathOf("shared/config/eyediagram/eyediagram.conf"));
+    for (const char* made : {"shared/config", "shared/config/eyediagram"}) {
+        ASSERT_EQ(mkdir(PathOf(made).c_str(), 0777), 0);
+        ASSERT_EQ(chown(PathOf(made).c_str(), Nobody, Nobody), 0);
+    }
+    const std::string planted = PathOf("shared/config/eyediagram/eyediagram.conf");
+    ASSERT_EQ(symlink(secret.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(lchown(planted.c_str(), Nobody, Nobody), 0);
+    settings.RememberDisplay(TDisplay::Density);
+    settings.RememberPersistence(std::nullopt);
+    const std::string warnings = Warnings();
+
+    EXPECT_EQ(ContentOf(secret), "root's alone");
+    struct stat status {};
+    ASSERT_EQ(stat(secret.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(settings.Display(), TDisplay::Density);
+    EXPECT_EQ(settings.Persistence(), std::nullopt);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find(settings.FileName()), std::string::npos) << warnings;
+}
+
+// A settings file far larger than the program ever writes (a megabyte; the program's own is
+// a few hundred bytes) is not read, nor rewritten at every change: it is told once and left
+// as it is.
+TEST_F(SettingsFileTest, AHugeSettingsFileIsIgnoredAndLeftAsItIs)
+{
+    const std::string path = PathOf("eyediagram.conf");
+    QByteArray huge = "[Display]\nKind=density\n[Padding]\n";
+    for (int i = 0; huge.size() <= qsizetype{TRememberedSettings::MaxFileBytes}; ++i)
+        huge += "Key" + QByteArray::number(i) + "=" + QByteArray(40, 'x') + "\n";
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(huge), huge.size());
+    }
+    ::testing::internal::CaptureStderr();
+    {
+        TRememberedSettings settings(path);
+        EXPECT_EQ(settings.Display(), Displays().front().Kind) << "not read";
+        settings.RememberDisplay(TDisplay::Density);
+        settings.RememberWindowPlace("Main", QPoint(10, 20));
+        EXPECT_EQ(settings.Display(), TDisplay::Density) << "kept for the run";
+    }
+    const std::string warnings = Warnings();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find(path), std::string::npos) << warnings;
+    EXPECT_TRUE(ContentOf(path) == huge) << "left as it was";
+}
+
+// A remembered place is taken only when its numbers are within any desktop's reach; one
+// beyond, written by hand, reads as none, before any sum is made with it.
+TEST_F(SettingsFileTest, ARememberedPlaceBeyondAnyDesktopReadsAsNone)
+{
+    const std::string path = PathOf("eyediagram.conf");
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Windows]\nMainLeft=2147483647\nMainTop=0\nChannelLeft=-2147483648\nChannelTop=5\n"
+                   "SweepLeft=-300\nSweepTop=1048576\n");
+    }
+    const TRememberedSettings settings(path);
+    EXPECT_EQ(settings.WindowPlace("Main"), std::nullopt);
+    EXPECT_EQ(settings.WindowPlace("Channel"), std::nullopt);
+    EXPECT_EQ(settings.WindowPlace("Sweep"), QPoint(-300, 1048576));
+}
+
+// Two runs at once: what each one chose is kept, as each saves over what the other saved.
+TEST_F(SettingsFileTest, TwoRunsAtOnceKeepWhatEachChose)
+{
+    const std::string path = PathOf("eyediagram.conf");
+    TRememberedSettings first(path);
+    TRememberedSettings second(path);
+    first.RememberDisplay(TDisplay::Density);
+    second.RememberPersistence(std::nullopt);
+    const TRememberedSettings after(path);
+    EXPECT_EQ(after.Display(), TDisplay::Density);
+    EXPECT_EQ(after.Persistence(), std::nullopt);
 }
 
 } // namespace

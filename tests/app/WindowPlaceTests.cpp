@@ -9,6 +9,8 @@
 
 #include <QScreen>
 
+#include <climits>
+
 namespace {
 
 constexpr int Gap = 7;
@@ -55,6 +57,9 @@ TEST(CanBeReached, APlaceIsKeptOnlyWhenItsTitleBarIsOnAScreen)
     EXPECT_FALSE(CanBeReached(QPoint(100, 1080), size, screens)) << "below the first screen";
     EXPECT_FALSE(CanBeReached(QPoint(4000, 100), size, screens)) << "a screen that is gone";
     EXPECT_FALSE(CanBeReached(QPoint(100, -5), size, screens)) << "title bar above the screen";
+    // Beyond any desktop, as a hand-written place can be: no sum overflows.
+    EXPECT_FALSE(CanBeReached(QPoint(INT_MAX, 0), size, screens));
+    EXPECT_FALSE(CanBeReached(QPoint(INT_MAX - 100, INT_MIN), QSize(INT_MAX, 10), screens));
 }
 
 // Near the right edge of the screen, the window opens on the left, clear of the picture.
