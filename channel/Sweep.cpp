@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -27,9 +29,9 @@ const TAxisRow AxisRows[] = {
 
 // A value on the range's grid, rounded to the grid's own decimals so that 0.1 steps give
 // 1.3, not 1.2999999999999998.
-double GridValue(double from, double step, int i)
+double GridValue(double from, double step, std::int64_t i)
 {
-    return std::round((from + step * i) * 1e9) / 1e9;
+    return std::round((from + step * static_cast<double>(i)) * 1e9) / 1e9;
 }
 
 // Every point's seed from the sweep's and the point itself, the swept setting at its value:
@@ -68,32 +70,51 @@ std::optional<TSweepRange> ParseSweep(std::string_view text, std::string& why)
     for (std::size_t colon; (colon = rest.find(':')) != std::string_view::npos; rest = rest.substr(colon + 1))
         numbers.push_back(NumberFromText(rest.substr(0, colon)));
     numbers.push_back(NumberFromText(rest));
+    const std::string name = "--sweep " + std::string(row->Name);
     if (numbers.size() != 3 || !numbers[0] || !numbers[1] || !numbers[2] || !(*numbers[2] > 0) ||
         *numbers[1] < *numbers[0]) {
-        why = "--sweep " + std::string(row->Name) + "=FROM:TO:STEP needs three numbers, STEP above 0 and TO not below FROM";
+        why = name + "=FROM:TO:STEP needs three numbers, STEP above 0 and TO not below FROM";
         return std::nullopt;
     }
-    TSweepRange range{row->Axis, *numbers[0], *numbers[1], *numbers[2]};
-    for (const double value : SweepValues(range))
-        if (!((row->ZeroIsOff && value == 0) || (value >= row->Lowest && value <= row->Highest))) {
-            why = "--sweep " + std::string(row->Name) + " reaches " + ShortestText(value) + ", outside " +
-                  ShortestText(row->Lowest) + " to " + ShortestText(row->Highest);
+    // The channel takes its settings in tenths; a range off that grid would measure and
+    // label points the channel never shows.
+    const char* const parts[] = {"FROM", "TO", "STEP"};
+    for (int i = 0; i < 3; ++i)
+        if (!InSettingSteps(*numbers[i])) {
+            why = name + " goes in steps of " + ShortestText(SettingStep) + ": its " + parts[i] + " " +
+                  ShortestText(*numbers[i]) + " is not a whole number of tenths";
             return std::nullopt;
         }
-    if (range.Axis == TSweepAxis::Density)
-        for (const double value : SweepValues(range))
-            if (!InSettingSteps(value)) {
-                why = "--sweep density goes in steps of 0.1, not to " + ShortestText(value);
-                return std::nullopt;
-            }
+    const TSweepRange range{row->Axis, ToSettingStep(*numbers[0]), ToSettingStep(*numbers[1]),
+                            ToSettingStep(*numbers[2])};
+    if (SweepPointCount(range) > MaxSweepPoints) {
+        why = name + " would measure more than " + std::to_string(MaxSweepPoints) +
+              " points, the most a sweep takes; take a larger STEP";
+        return std::nullopt;
+    }
+    for (const double value : SweepValues(range))
+        if (!((row->ZeroIsOff && value == 0) || (value >= row->Lowest && value <= row->Highest))) {
+            why = name + " reaches " + ShortestText(value) + ", outside " + ShortestText(row->Lowest) + " to " +
+                  ShortestText(row->Highest);
+            return std::nullopt;
+        }
     return range;
+}
+
+double SweepPointCount(const TSweepRange& range)
+{
+    // Counted in doubles: a tiny or odd step must not wrap an integer round to a small count.
+    const double steps = std::floor((range.To - range.From) / range.Step + 1e-9);
+    return std::isfinite(steps) && steps >= 0 ? steps + 1 : std::numeric_limits<double>::infinity();
 }
 
 std::vector<double> SweepValues(const TSweepRange& range)
 {
+    const double count = SweepPointCount(range);
+    if (!(count <= static_cast<double>(MaxSweepPoints)))
+        throw std::length_error("a sweep of more than " + std::to_string(MaxSweepPoints) + " points");
     std::vector<double> values;
-    const int count = static_cast<int>(std::floor((range.To - range.From) / range.Step + 1e-9)) + 1;
-    for (int i = 0; i < count; ++i)
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(count); ++i)
         values.push_back(GridValue(range.From, range.Step, i));
     return values;
 }

@@ -24,10 +24,18 @@ struct TSweepRange {
     double From, To, Step;
 };
 
+// The most points a sweep measures: far more than a curve needs, and few enough that a
+// mistyped step is refused at once rather than running for days.
+inline constexpr std::int64_t MaxSweepPoints = 10000;
+
 // Reads "snr=10:30:1", "density=1.0:3.5:0.1" or "jitter=0:20:1" (From:To:Step, Step above
-// 0, To not below From, every point a setting the channel takes); on a mistake says why.
+// 0, To not below From, all three in the settings' tenths, at most MaxSweepPoints points,
+// every point a setting the channel takes); on a mistake says why.
 std::optional<TSweepRange> ParseSweep(std::string_view text, std::string& why);
-// The points' values, From, From + Step, ... up to To.
+// How many points range has, however many that is (infinity when it has no end).
+double SweepPointCount(const TSweepRange& range);
+// The points' values, From, From + Step, ... up to To; throws std::length_error for a
+// range of more than MaxSweepPoints points.
 std::vector<double> SweepValues(const TSweepRange& range);
 // base with the swept setting at value; the density makes the channel Lorentzian's, and a
 // jitter of 0 is none.

@@ -15,6 +15,9 @@
 namespace {
 
 constexpr double LowestShownRate = 1e-7;
+// The most labels the rate axis shows: more would not fit the plot's smallest height, and
+// Qt Charts then cuts every one of them short.
+constexpr int MostRateLabels = 8;
 
 QLineSeries* Level(QChart* chart, double rate, const QString& name)
 {
@@ -46,9 +49,9 @@ TBathtubPlot::TBathtubPlot() : QChartView(new QChart), rates_(new QLineSeries), 
     phaseAxis->setTickCount(5);
     phaseAxis->setLabelFormat("%.2f");
     phaseAxis->setTitleText("sampling phase (UI)");
-    rateAxis_->setBase(10);
-    rateAxis_->setRange(LowestShownRate, 1);
     rateAxis_->setLabelFormat("%.0e");
+    rateAxis_->setMinorTickCount(0);
+    SetRateScale(RateScaleFor(0));
     rateAxis_->setTitleText("error rate");
     chart->addAxis(phaseAxis, Qt::AlignBottom);
     chart->addAxis(rateAxis_, Qt::AlignLeft);
@@ -72,7 +75,25 @@ void TBathtubPlot::Show(const TEyeStatistics& statistics)
         if (const std::int64_t errors = statistics.ErrorsAt(phase); errors > 0)
             points.append({static_cast<double>(phase) / SamplesPerBit, static_cast<double>(errors) / instants});
     rates_->replace(points);
+    SetRateScale(RateScaleFor(statistics.Instants()));
+}
+
+TRateScale TBathtubPlot::RateScaleFor(std::int64_t instants)
+{
     // Down to what the instants counted can show, and to 1e-7 at least.
-    const double floor = instants > 0 ? std::min(LowestShownRate, 0.5 / instants) : LowestShownRate;
-    rateAxis_->setRange(std::pow(10.0, std::floor(std::log10(floor))), 1);
+    const double floor =
+        instants > 0 ? std::min(LowestShownRate, 0.5 / static_cast<double>(instants)) : LowestShownRate;
+    const int decades = static_cast<int>(-std::floor(std::log10(floor)));
+    // Decades a label, and the floor put on a label so that the scale starts at one.
+    const int stride = (decades + MostRateLabels - 2) / (MostRateLabels - 1);
+    const int labels = (decades + stride - 1) / stride;
+    const double base = std::pow(10.0, stride);
+    // As the axis computes its labels, so that the lowest is on the scale, not a rounding below.
+    return {std::pow(base, -labels), base};
+}
+
+void TBathtubPlot::SetRateScale(const TRateScale& scale)
+{
+    rateAxis_->setBase(scale.Base);
+    rateAxis_->setRange(scale.Lowest, 1);
 }

@@ -3,6 +3,7 @@
 // as it is then shown to OUT.png. Needs no display. The options choose the channel, as
 // the Channel window does, and ask for its eye figures.
 
+#include "ConfigurationFolder.h"
 #include "CurrentChannel.h"
 #include "EyeStatistics.h"
 #include "DensityDisplay.h"
@@ -11,10 +12,15 @@
 #include "MainForm.h"
 #include "NumberText.h"
 #include "Program.h"
+#include "SafeFile.h"
+#include "SnapshotOutputs.h"
 #include "SweepCommand.h"
 #include "TraceSource.h"
 
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <iterator>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -35,10 +41,6 @@ namespace {
 
 constexpr const char* ProgramName = "eyediagram-snapshot";
 
-constexpr const char* Usage = "usage: eyediagram-snapshot [--channel ideal|lorentzian] [--density D] [--snr DB|off] "
-                              "[--jitter PCT] [--stream] [--seed N] [--display phosphor|density] "
-                              "[--persistence SECONDS|inf] [--report] [--bathtub FILE.csv] [--] FRAMES OUT.png";
-
 // Headless, the density display's time is the frames': so many seconds each.
 constexpr double FrameSeconds = 1e-4;
 
@@ -46,78 +48,6 @@ int Fail(const std::string& message, int code = 2)
 {
     std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
     return code;
-}
-
-int Help()
-{
-    // Held whole until FinishOutput writes it, so that a write that fails is caught there
-    // with its reason rather than part way, where stdio keeps none.
-    static char whole[16384];
-    std::setvbuf(stdout, whole, _IOFBF, sizeof whole);
-    std::printf("%s\n"
-                "Starts the eye diagram as the window does, presses Run, lets FRAMES frames be\n"
-                "drawn and shown (1 to 2147483647), presses Stop and writes what the window then\n"
-                "shows, scale included, to OUT.png. Needs no display: it draws headless. OUT.png\n"
-                "is written in the format its suffix names when Qt writes it (.png, .jpg, .bmp\n"
-                "and others), with .png added to a name with another suffix; - is standard\n"
-                "output, as PNG. The window's own settings are neither read nor changed.\n"
-                "\n"
-                "The channel, as the window's Channel panel sets it (default: the ideal one):\n"
-                "  --channel ideal|lorentzian  the ideal EPR4 response, or a Lorentzian head\n"
-                "                              equalised to EPR4\n"
-                "  --density D                 the Lorentzian's PW50/T, 1.0 to 3.5 in steps of\n"
-                "                              0.1 (default 2.5)\n"
-                "  --snr DB|off                Gaussian noise, 10 to 40 dB in steps of 0.1\n"
-                "                              (default off)\n"
-                "  --jitter PCT                transitions written late or early by a Gaussian\n"
-                "                              amount, its deviation 1 to 20 %% of a bit period\n"
-                "                              in steps of 0.1, or 0 or off (default)\n"
-                "  --stream                    draw an endless stream of fresh bits, noise and\n"
-                "                              jitter, each frame going on from the last, instead\n"
-                "                              of random windows of one waveform made at Run\n"
-                "  --seed N                    seeds the stream (default fixed: the same options\n"
-                "                              give the same picture and figures)\n"
-                "  --report                    after writing the picture, print the eye figures,\n"
-                "                              one a line: over the waveform's 701 bit instants,\n"
-                "                              or over every bit instant the stream showed; to\n"
-                "                              standard error when the picture goes to standard\n"
-                "                              output\n"
-                "  --bathtub FILE.csv          write the slicer's error rate at each sampling\n"
-                "                              phase: phase (UI), errors, instants, rate\n"
-                "\n"
-                "The display, as the window's picture menu sets it:\n"
-                "  --display phosphor|density  the fading persistence of an analogue screen\n"
-                "                              (default), or how often traces crossed each pixel,\n"
-                "                              on a log scale\n"
-                "  --persistence SECONDS|inf   the density's half-life, 0.1 to 10 seconds, or inf\n"
-                "                              (or infinite) for none (default 1); time advances\n"
-                "                              by 1/10,000 s a frame, so the same options give\n"
-                "                              the same picture\n"
-                "An option the other settings leave without effect (--density without the\n"
-                "Lorentzian channel, --persistence without the density display, --seed without\n"
-                "--stream) is noted on standard error. --help anywhere prints this; -- ends the\n"
-                "options. The picture's PNG Description says how it was made.\n"
-                "\n"
-                "A run longer than a second shows its progress on standard error when that is a\n"
-                "terminal. Ctrl+C ends it without writing OUT.png; pressed again, at once.\n"
-                "\n"
-                "Curves instead of a picture, with the channel options above:\n"
-                "  --sweep snr|density|jitter=FROM:TO:STEP\n"
-                "                              measure a stream at each point and write a table\n"
-                "                              of error rates (slicer, Viterbi, Gaussian\n"
-                "                              prediction), Q, heights and eye width\n"
-                "  --bits N                    bit instants a point (default 1000000)\n"
-                "  --errors E                  end a point at E slicer errors\n"
-                "  --format csv|json           the table's form (default csv)\n"
-                "  --out FILE                  where to write it (default standard output)\n"
-                "  --jobs N                    points at once (default every core)\n"
-                "\n"
-                "Exit status: 0 when the picture was written; 1 when no display could be opened\n"
-                "or start-up failed; 2 for bad arguments, a picture that could not be written\n"
-                "(any file OUT.png held is then left as it was) or output that could not be\n"
-                "written. Ended by Ctrl+C, it ends by that signal, OUT.png left as it was.\n",
-                Usage);
-    return 0;
 }
 
 // "a, b or c".
@@ -138,6 +68,9 @@ bool Within(std::optional<double> value, double low, double high)
     return value && *value >= low && *value <= high;
 }
 
+// What a run makes: a picture, or a sweep's table (--sweep anywhere).
+enum TMode : unsigned { PictureMode = 1, SweepMode = 2, EitherMode = PictureMode | SweepMode };
+
 struct TArguments {
     TChannelSettings settings;
     TDisplay display = TDisplay::Phosphor;
@@ -145,130 +78,361 @@ struct TArguments {
     bool report = false;
     std::optional<std::uint64_t> seed;
     std::string bathtub;
-    std::optional<TSweepCommand> sweep;
+    bool sweeping = false;
+    TSweepCommand sweep;
     std::vector<std::string> positional;
-    // Which options were given, for the notes on those that change nothing.
-    bool densityGiven = false;
-    bool persistenceGiven = false;
+
+    TMode Mode() const { return sweeping ? SweepMode : PictureMode; }
+    // Whether the sweep sets axis at each point, leaving its option nothing to do.
+    bool Sweeps(TSweepAxis axis) const { return sweeping && sweep.Range.Axis == axis; }
 };
 
-// Reads the options into arguments, or says what is wrong in one line.
-std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
+using TCheck = std::optional<std::string>;
+
+// An option: its name and value as --help shows them, what it does, where it has effect,
+// whether it may be given more than once, how its value is read and checked, and, when the
+// other settings can leave it idle, what to note then. The rows stand in the order of the
+// usage line; --help shows them by group.
+struct TOption {
+    enum TGroup { Channel, Display, Sweep };
+    const char* Name;
+    const char* Value; // nullptr for a switch
+    TGroup Group;
+    const char* Help; // line by line, each after the first aligned under the first
+    unsigned Modes;   // those it has effect in
+    bool Once;
+    TCheck (*Read)(const std::string& value, TArguments& arguments);
+    TCheck (*IdleNote)(const TArguments& arguments) = nullptr;
+};
+
+TCheck SweptNote(const char* name, const char* axis)
+{
+    return std::string(name) + " changes nothing in a sweep of " + axis + "; the sweep sets it at each point";
+}
+
+const TOption Options[] = {
+    {"--channel", "ideal|lorentzian", TOption::Channel, "the ideal EPR4 response, or a Lorentzian head\nequalised to EPR4",
+     EitherMode, false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         const TChannelKindRow* kind = ChannelKindNamed(value);
+         if (!kind)
+             return "--channel must be " + NamesOf(ChannelKinds()) + ", not \"" + value + "\"";
+         arguments.settings.Channel = kind->Kind;
+         return std::nullopt;
+     }},
+    {"--density", "D", TOption::Channel, "the Lorentzian's PW50/T, 1.0 to 3.5 in steps of\n0.1 (default 2.5)", EitherMode,
+     false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         const std::optional<double> number = NumberFromText(value);
+         const std::optional<double> density = number ? SettingWithin(*number, MinDensity, MaxDensity) : std::nullopt;
+         if (!density)
+             return "--density must be 1.0 to 3.5 in steps of 0.1, not \"" + value + "\"";
+         arguments.settings.Density = *density;
+         return std::nullopt;
+     },
+     [](const TArguments& arguments) -> TCheck {
+         if (arguments.Sweeps(TSweepAxis::Density))
+             return SweptNote("--density", "density");
+         const TChannelKindRow& kind = ChannelKindRow(arguments.settings.Channel);
+         if (kind.UsesDensity)
+             return std::nullopt;
+         return std::string("--density changes nothing for the ") + kind.Caption +
+                " channel; it is the Lorentzian channel's (--channel lorentzian)";
+     }},
+    {"--snr", "DB|off", TOption::Channel, "Gaussian noise, 10 to 40 dB in steps of 0.1\n(default off)", EitherMode, false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         const std::optional<double> number = NumberFromText(value);
+         const std::optional<double> snr = number ? SettingWithin(*number, MinSnrDb, MaxSnrDb) : std::nullopt;
+         if (value == "off")
+             arguments.settings.SnrDb.reset();
+         else if (snr)
+             arguments.settings.SnrDb = *snr;
+         else
+             return "--snr must be off or 10 to 40 (dB) in steps of 0.1, not \"" + value + "\"";
+         return std::nullopt;
+     },
+     [](const TArguments& arguments) -> TCheck {
+         return arguments.Sweeps(TSweepAxis::Snr) ? SweptNote("--snr", "snr") : std::nullopt;
+     }},
+    {"--jitter", "PCT", TOption::Channel,
+     "transitions written late or early by a Gaussian\namount, its deviation 1 to 20 % of a bit period\nin steps of "
+     "0.1, or 0 or off (default)",
+     EitherMode, false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         const std::optional<double> number = NumberFromText(value);
+         const std::optional<double> jitter =
+             number ? SettingWithin(*number, MinJitterPercent, MaxJitterPercent) : std::nullopt;
+         if (value == "off" || (number && *number == 0))
+             arguments.settings.JitterPercent = 0;
+         else if (jitter)
+             arguments.settings.JitterPercent = *jitter;
+         else
+             return "--jitter must be off, 0 or 1 to 20 (%) in steps of 0.1, not \"" + value + "\"";
+         return std::nullopt;
+     },
+     [](const TArguments& arguments) -> TCheck {
+         return arguments.Sweeps(TSweepAxis::Jitter) ? SweptNote("--jitter", "jitter") : std::nullopt;
+     }},
+    // A sweep measures streams whether asked or not: the option is taken there without a note.
+    {"--stream", nullptr, TOption::Channel,
+     "draw an endless stream of fresh bits, noise and\njitter, each frame going on from the last, instead\nof random "
+     "windows of one waveform made at Run",
+     EitherMode, false,
+     [](const std::string&, TArguments& arguments) -> TCheck {
+         arguments.settings.Source = TSourceKind::Stream;
+         return std::nullopt;
+     }},
+    {"--seed", "N", TOption::Channel,
+     "seeds the stream (default fixed: the same options\ngive the same picture and figures)", EitherMode, false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         arguments.seed = WholeNumberFromText<std::uint64_t>(value);
+         if (!arguments.seed)
+             return "--seed must be a whole number from 0 to 18446744073709551615, not \"" + value + "\"";
+         return std::nullopt;
+     },
+     [](const TArguments& arguments) -> TCheck {
+         if (arguments.sweeping || arguments.settings.Source == TSourceKind::Stream)
+             return std::nullopt;
+         return std::string("--seed changes nothing without --stream; it seeds the stream");
+     }},
+    {"--display", "phosphor|density", TOption::Display,
+     "the fading persistence of an analogue screen\n(default), or how often traces crossed each pixel,\non a log scale",
+     PictureMode, false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         const TDisplayRow* display = DisplayNamed(value);
+         if (!display)
+             return "--display must be " + NamesOf(Displays()) + ", not \"" + value + "\"";
+         arguments.display = display->Kind;
+         return std::nullopt;
+     }},
+    {"--persistence", "SECONDS|inf", TOption::Display,
+     "the density's half-life, 0.1 to 10 seconds, or inf\n(or infinite) for none (default 1); time advances\nby "
+     "1/10,000 s a frame, so the same options give\nthe same picture",
+     PictureMode, false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         const std::optional<double> seconds = NumberFromText(value);
+         if (value == "inf" || value == "infinite")
+             arguments.persistence.reset();
+         else if (Within(seconds, MinPersistence, MaxPersistence))
+             arguments.persistence = *seconds;
+         else
+             return "--persistence must be " + ShortestText(MinPersistence) + " to " + ShortestText(MaxPersistence) +
+                    " (seconds) or inf, not \"" + value + "\"";
+         return std::nullopt;
+     },
+     [](const TArguments& arguments) -> TCheck {
+         if (arguments.display == TDisplay::Density)
+             return std::nullopt;
+         return std::string("--persistence changes nothing in the ") + DisplayRow(arguments.display).CommandName +
+                " display; it is the density display's (--display density)";
+     }},
+    {"--report", nullptr, TOption::Channel,
+     "after writing the picture, print the eye figures,\none a line: over the waveform's 701 bit instants,\nor over "
+     "every bit instant the stream showed; to\nstandard error when the picture (or the bathtub)\ngoes to standard "
+     "output",
+     PictureMode, false,
+     [](const std::string&, TArguments& arguments) -> TCheck {
+         arguments.report = true;
+         return std::nullopt;
+     }},
+    {"--bathtub", "FILE.csv", TOption::Channel,
+     "write the slicer's error rate at each sampling\nphase: phase (UI), errors, instants, rate", PictureMode, true,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         if (value.empty())
+             return std::string("--bathtub needs a file name");
+         arguments.bathtub = value;
+         return std::nullopt;
+     }},
+    {"--sweep", "snr|density|jitter=FROM:TO:STEP", TOption::Sweep,
+     "measure a stream at each point and write a table\nof error rates (slicer, Viterbi, Gaussian\nprediction), Q, "
+     "heights and eye width; FROM, TO\nand STEP in tenths, at most 10000 points",
+     SweepMode, true,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         std::string why;
+         const std::optional<TSweepRange> range = ParseSweep(value, why);
+         if (!range)
+             return why;
+         arguments.sweep.Range = *range;
+         arguments.sweeping = true;
+         return std::nullopt;
+     }},
+    {"--bits", "N", TOption::Sweep, "bit instants a point (default 1000000)", SweepMode, false,
+     [](const std::string& value, TArguments& arguments) { return ReadSweepOption("--bits", value, arguments.sweep); }},
+    {"--errors", "E", TOption::Sweep, "end a point at E slicer errors", SweepMode, false,
+     [](const std::string& value, TArguments& arguments) {
+         return ReadSweepOption("--errors", value, arguments.sweep);
+     }},
+    {"--format", "csv|json", TOption::Sweep, "the table's form (default csv)", SweepMode, false,
+     [](const std::string& value, TArguments& arguments) {
+         return ReadSweepOption("--format", value, arguments.sweep);
+     }},
+    {"--out", "FILE", TOption::Sweep, "where to write it (default standard output)", SweepMode, true,
+     [](const std::string& value, TArguments& arguments) { return ReadSweepOption("--out", value, arguments.sweep); }},
+    {"--jobs", "N", TOption::Sweep, "points at once (default every core)", SweepMode, false,
+     [](const std::string& value, TArguments& arguments) { return ReadSweepOption("--jobs", value, arguments.sweep); }},
+};
+
+constexpr std::size_t OptionCount = std::size(Options);
+
+const TOption* OptionNamed(std::string_view name)
+{
+    for (const TOption& option : Options)
+        if (name == option.Name)
+            return &option;
+    return nullptr;
+}
+
+// The picture's options, as the usage line lists them.
+std::string Usage()
+{
+    std::string usage = "usage: eyediagram-snapshot";
+    for (const TOption& option : Options)
+        if (option.Modes & PictureMode)
+            usage += std::string(" [") + option.Name + (option.Value ? std::string(" ") + option.Value : "") + "]";
+    return usage + " [--] FRAMES OUT.png";
+}
+
+// A group's options for --help: name and value, then what the option does in a column of
+// its own.
+std::string HelpRows(TOption::TGroup group)
+{
+    constexpr std::size_t Column = 30;
+    std::string rows;
+    for (const TOption& option : Options) {
+        if (option.Group != group)
+            continue;
+        std::string line = std::string("  ") + option.Name + (option.Value ? std::string(" ") + option.Value : "");
+        if (line.size() + 2 <= Column)
+            line.resize(Column, ' ');
+        else
+            line += "\n" + std::string(Column, ' ');
+        for (const char* help = option.Help; *help; ++help)
+            line += *help == '\n' ? "\n" + std::string(Column, ' ') : std::string(1, *help);
+        rows += line + "\n";
+    }
+    return rows;
+}
+
+int Help()
+{
+    // Held whole until FinishOutput writes it, so that a write that fails is caught there
+    // with its reason rather than part way, where stdio keeps none.
+    static char whole[16384];
+    std::setvbuf(stdout, whole, _IOFBF, sizeof whole);
+    const std::string help =
+        Usage() +
+        "\n"
+        "Starts the eye diagram as the window does, presses Run, lets FRAMES frames be\n"
+        "drawn and shown (1 to 2147483647), presses Stop and writes what the window then\n"
+        "shows, scale included, to OUT.png. Needs no display: it draws headless. OUT.png\n"
+        "is written in the format its suffix names when Qt writes it (.png, .jpg, .bmp\n"
+        "and others), with .png added to a name with another suffix; - is standard\n"
+        "output, as PNG. The window's own settings are neither read nor changed.\n"
+        "\n"
+        "The channel, as the window's Channel panel sets it (default: the ideal one):\n" +
+        HelpRows(TOption::Channel) +
+        "\n"
+        "The display, as the window's picture menu sets it:\n" +
+        HelpRows(TOption::Display) +
+        "An option the other settings leave without effect (--density without the\n"
+        "Lorentzian channel, --persistence without the density display, --seed without\n"
+        "--stream, a picture's option with --sweep, a sweep's without it, the setting a\n"
+        "sweep sets) is noted on standard error. --bathtub, --sweep and --out are given\n"
+        "once. --help anywhere prints this; -- ends the options. The picture's PNG\n"
+        "Description says how it was made.\n"
+        "\n"
+        "A run longer than a second shows its progress on standard error when that is a\n"
+        "terminal. Ctrl+C ends it without writing OUT.png; pressed again, at once.\n"
+        "\n"
+        "Curves instead of a picture, with the channel options above:\n" +
+        HelpRows(TOption::Sweep) +
+        "\n"
+        "A name for standard output (/dev/stdout) is written as the shell opened it, so\n"
+        "that >> appends. Two outputs into one file, or both to standard output, are\n"
+        "refused.\n"
+        "\n"
+        "Exit status: 0 when the picture was written; 1 when no display could be opened\n"
+        "or start-up failed; 2 for bad arguments, a picture that could not be written\n"
+        "(any file OUT.png held is then left as it was) or output that could not be\n"
+        "written. Ended by Ctrl+C or SIGTERM, it exits with 130 or 143 and says whether\n"
+        "OUT.png was written; a sweep ends by the signal itself.\n";
+    std::fwrite(help.data(), 1, help.size(), stdout);
+    return 0;
+}
+
+// Reads the options into arguments, or says what is wrong in one line; given is set for
+// each option that was.
+std::optional<std::string> Read(int argc, char** argv, TArguments& arguments, std::array<bool, OptionCount>& given)
 {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        std::string_view option = argv[i];
-        if (optionsEnded || option.size() < 3 || option.substr(0, 2) != "--") {
-            if (option == "--" && !optionsEnded)
+        std::string_view word = argv[i];
+        if (optionsEnded || word.size() < 3 || word.substr(0, 2) != "--") {
+            if (word == "--" && !optionsEnded)
                 optionsEnded = true;
             else
-                arguments.positional.emplace_back(option);
+                arguments.positional.emplace_back(word);
             continue;
         }
-        if (option == "--report") {
-            arguments.report = true;
-            continue;
-        }
-        if (option == "--stream") {
-            arguments.settings.Source = TSourceKind::Stream;
-            continue;
-        }
-        if (option.substr(0, 9) == "--report=")
-            return std::string("--report takes no value");
         // "--name value" or "--name=value".
+        const std::size_t equals = word.find('=');
+        const std::string_view name = word.substr(0, equals);
+        const TOption* option = OptionNamed(name);
+        if (!option)
+            return "unknown option " + std::string(name) + "; " + Usage();
         std::string value;
-        if (const std::size_t equals = option.find('='); equals != std::string_view::npos) {
-            value = option.substr(equals + 1);
-            option = option.substr(0, equals);
-        } else if (option == "--channel" || option == "--density" || option == "--snr" || option == "--jitter" ||
-                   option == "--display" || option == "--persistence" || option == "--seed" ||
-                   option == "--bathtub" || option == "--sweep" || option == "--bits" || option == "--errors" ||
-                   option == "--format" || option == "--out" || option == "--jobs") {
+        if (!option->Value && equals != std::string_view::npos)
+            return std::string(option->Name) + " takes no value";
+        if (equals != std::string_view::npos)
+            value = word.substr(equals + 1);
+        else if (option->Value) {
             if (i + 1 == argc)
-                return std::string(option) + " needs a value";
+                return std::string(option->Name) + " needs a value";
             value = argv[++i];
         }
-        TChannelSettings& settings = arguments.settings;
-        if (option == "--channel") {
-            const TChannelKindRow* kind = ChannelKindNamed(value);
-            if (!kind)
-                return "--channel must be " + NamesOf(ChannelKinds()) + ", not \"" + value + "\"";
-            settings.Channel = kind->Kind;
-        } else if (option == "--density") {
-            const std::optional<double> number = NumberFromText(value);
-            const std::optional<double> density = number ? SettingWithin(*number, MinDensity, MaxDensity) : std::nullopt;
-            if (!density)
-                return "--density must be 1.0 to 3.5 in steps of 0.1, not \"" + value + "\"";
-            settings.Density = *density;
-            arguments.densityGiven = true;
-        } else if (option == "--snr") {
-            const std::optional<double> number = NumberFromText(value);
-            const std::optional<double> snr = number ? SettingWithin(*number, MinSnrDb, MaxSnrDb) : std::nullopt;
-            if (value == "off")
-                settings.SnrDb.reset();
-            else if (snr)
-                settings.SnrDb = *snr;
-            else
-                return "--snr must be off or 10 to 40 (dB) in steps of 0.1, not \"" + value + "\"";
-        } else if (option == "--jitter") {
-            const std::optional<double> number = NumberFromText(value);
-            const std::optional<double> jitter =
-                number ? SettingWithin(*number, MinJitterPercent, MaxJitterPercent) : std::nullopt;
-            if (value == "off" || (number && *number == 0))
-                settings.JitterPercent = 0;
-            else if (jitter)
-                settings.JitterPercent = *jitter;
-            else
-                return "--jitter must be off, 0 or 1 to 20 (%) in steps of 0.1, not \"" + value + "\"";
-        } else if (option == "--display") {
-            const TDisplayRow* display = DisplayNamed(value);
-            if (!display)
-                return "--display must be " + NamesOf(Displays()) + ", not \"" + value + "\"";
-            arguments.display = display->Kind;
-        } else if (option == "--persistence") {
-            const std::optional<double> seconds = NumberFromText(value);
-            arguments.persistenceGiven = true;
-            if (value == "inf" || value == "infinite")
-                arguments.persistence.reset();
-            else if (Within(seconds, MinPersistence, MaxPersistence))
-                arguments.persistence = *seconds;
-            else
-                return "--persistence must be " + ShortestText(MinPersistence) + " to " + ShortestText(MaxPersistence) +
-                       " (seconds) or inf, not \"" + value + "\"";
-        } else if (option == "--seed") {
-            arguments.seed = WholeNumberFromText<std::uint64_t>(value);
-            if (!arguments.seed)
-                return "--seed must be a whole number from 0 to 18446744073709551615, not \"" + value + "\"";
-        } else if (option == "--sweep") {
-            std::string why;
-            const std::optional<TSweepRange> range = ParseSweep(value, why);
-            if (!range)
-                return why;
-            arguments.sweep.emplace().Range = *range;
-        } else if (option == "--bits" || option == "--errors" || option == "--format" || option == "--out" ||
-                   option == "--jobs") {
-            if (!arguments.sweep)
-                return std::string(option) + " belongs to --sweep, which must come before it";
-            if (auto wrong = ReadSweepOption(option, value, *arguments.sweep))
-                return wrong;
-        } else if (option == "--bathtub") {
-            if (value.empty())
-                return std::string("--bathtub needs a file name");
-            arguments.bathtub = value;
-        } else {
-            return "unknown option " + std::string(option) + "; " + Usage;
-        }
+        bool& seen = given[static_cast<std::size_t>(option - Options)];
+        if (seen && option->Once)
+            return std::string(option->Name) + " is given twice; it is taken once";
+        seen = true;
+        if (TCheck wrong = option->Read(value, arguments))
+            return wrong;
     }
-    if (arguments.sweep) {
+    if (arguments.sweeping) {
         if (!arguments.positional.empty())
             return "--sweep writes a table, not a picture: it takes no FRAMES or OUT.png";
-        arguments.sweep->Base = arguments.settings;
-        arguments.sweep->Seed = arguments.seed.value_or(TTraceSource::DefaultSeed);
+        arguments.sweep.Base = arguments.settings;
+        arguments.sweep.Seed = arguments.seed.value_or(TTraceSource::DefaultSeed);
         return std::nullopt;
     }
     if (arguments.positional.size() != 2)
-        return std::string(Usage);
+        return Usage();
     return std::nullopt;
+}
+
+// Options given that the other settings or the run's mode leave without effect, one note
+// each: the run goes on, but the user should not believe they did something.
+std::vector<std::string> IdleOptionNotes(const TArguments& arguments, const std::array<bool, OptionCount>& given)
+{
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i < OptionCount; ++i) {
+        const TOption& option = Options[i];
+        if (!given[i])
+            continue;
+        if (!(option.Modes & arguments.Mode()))
+            notes.push_back(std::string(option.Name) +
+                            (arguments.sweeping ? " changes nothing in a sweep; it is the picture's"
+                                                : " changes nothing without --sweep; it is the sweep's"));
+        else if (option.IdleNote)
+            if (TCheck note = option.IdleNote(arguments))
+                notes.push_back(*note);
+    }
+    return notes;
+}
+
+void Note(const std::vector<std::string>& notes)
+{
+    for (const std::string& note : notes)
+        std::fprintf(stderr, "%s: %s\n", ProgramName, note.c_str());
 }
 
 // The slicer's error rate at each sampling phase, one line a phase after a heading.
@@ -285,30 +449,11 @@ std::string BathtubCsv(const TEyeStatistics& statistics)
     return csv;
 }
 
-// Options given that the other settings leave without effect, one note each: the run goes
-// on, but the user should not believe they did something.
-std::vector<std::string> IdleOptionNotes(const TArguments& arguments)
-{
-    std::vector<std::string> notes;
-    const TChannelKindRow& kind = ChannelKindRow(arguments.settings.Channel);
-    if (arguments.densityGiven && !kind.UsesDensity)
-        notes.push_back(std::string("--density changes nothing for the ") + kind.Caption +
-                        " channel; it is the Lorentzian channel's (--channel lorentzian)");
-    if (arguments.persistenceGiven && arguments.display != TDisplay::Density)
-        notes.push_back(std::string("--persistence changes nothing in the ") + DisplayRow(arguments.display).CommandName +
-                        " display; it is the density display's (--display density)");
-    if (arguments.seed && arguments.settings.Source != TSourceKind::Stream)
-        notes.push_back("--seed changes nothing without --stream; it seeds the stream");
-    return notes;
-}
-
-// Where the picture goes: a file, or standard output as it stands ("-").
+// Where the picture goes: a file, or standard output as the shell opened it ("-", or a
+// name for the file standard output has open, as /dev/stdout).
 struct TPictureOutput {
-    std::string path;
+    std::string path; // as named, when standard output
     bool standardOutput = false;
-    // Whether what goes to standard output would land in the picture: the picture is
-    // written there, through "-" or a name for the same file (/dev/stdout).
-    bool sharesStandardOutput = false;
 };
 
 // The picture's output for the name given, or what is wrong with it in one line; a name
@@ -317,18 +462,15 @@ std::optional<std::string> ChooseOutput(const std::string& named, TPictureOutput
 {
     if (named.empty())
         return std::string("OUT.png is empty: name the file to write, or - for standard output");
-    if (named == "-") {
-        output.standardOutput = output.sharesStandardOutput = true;
+    if (named == "-" || NamesStandardOutput(named)) {
+        output.path = named;
+        output.standardOutput = true;
         return std::nullopt;
     }
     output.path = PictureFileName(named);
     if (output.path != named)
         std::fprintf(stderr, "%s: %s names no image format; writing %s as PNG\n", ProgramName, named.c_str(),
                      output.path.c_str());
-    struct stat file {};
-    struct stat standard {};
-    output.sharesStandardOutput = stat(output.path.c_str(), &file) == 0 && fstat(STDOUT_FILENO, &standard) == 0 &&
-                                  file.st_dev == standard.st_dev && file.st_ino == standard.st_ino;
     std::string why;
     // Found out before any frame is drawn, and without touching what is there.
     if (!CanSaveFile(output.path, why))
@@ -344,37 +486,48 @@ std::optional<long> FramesOf(std::string_view text)
 }
 
 // Ctrl+C (SIGINT) or SIGTERM during the frames: the run stops and nothing is written. A
-// second one ends the program at once, as the signal would have.
+// second one ends the program at once, as the signal would have, the run's private folder
+// removed first. Both handlers run once (SA_RESETHAND), so a save under way notes either
+// signal and takes it once it is complete or given up, never leaving half a file.
 volatile std::sig_atomic_t Interrupted = 0;
+
+void EndAtOnce(int signal)
+{
+    const int saved = errno;
+    RemovePrivateFolderAfterSignal();
+    errno = saved;
+    // The action went back to the default on entry.
+    std::raise(signal);
+}
+
+void Catch(int signal, void (*handler)(int), int flags)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND | flags;
+    sigaction(signal, &action, nullptr);
+}
 
 void NoteInterrupt(int signal)
 {
-    if (Interrupted != 0) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-        return;
-    }
-    Interrupted = signal;
+    if (Interrupted == 0)
+        Interrupted = signal;
+    Catch(SIGINT, EndAtOnce, SA_NODEFER);
+    Catch(SIGTERM, EndAtOnce, SA_NODEFER);
 }
 
 void CatchInterrupts()
 {
-    struct sigaction action {};
-    action.sa_handler = NoteInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    Catch(SIGINT, NoteInterrupt, 0);
+    Catch(SIGTERM, NoteInterrupt, 0);
 }
 
-// Ends the program by the signal that interrupted it, as a shell expects of a program that
-// Ctrl+C ended.
-[[noreturn]] void EndByInterrupt()
+// The exit code of a run a signal ended, as a shell reports one the signal killed; given
+// through main's return, so that what the program made for the run is cleared first.
+int InterruptedExit()
 {
-    const int signal = Interrupted;
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);
+    return 128 + static_cast<int>(Interrupted);
 }
 
 // The frames' progress, on standard error when that is a terminal: once the run has taken a
@@ -443,10 +596,16 @@ int main(int argc, char** argv)
         return FinishOutput(ProgramName, 0);
     }
     TArguments arguments;
-    if (const std::optional<std::string> wrong = Read(argc, argv, arguments))
+    std::array<bool, OptionCount> given{};
+    if (const std::optional<std::string> wrong = Read(argc, argv, arguments, given))
         return Fail(*wrong);
-    if (arguments.sweep)
-        return FinishOutput(ProgramName, RunSweepCommand(*arguments.sweep, ProgramName));
+    if (arguments.sweeping) {
+        // Standard output, however named, is written as it stands.
+        if (NamesStandardOutput(arguments.sweep.Out))
+            arguments.sweep.Out.clear();
+        Note(IdleOptionNotes(arguments, given));
+        return FinishOutput(ProgramName, RunSweepCommand(arguments.sweep, ProgramName));
+    }
     // From here on Ctrl+C stops the frames and writes nothing (a sweep keeps the default).
     CatchInterrupts();
     const std::optional<long> counted = FramesOf(arguments.positional[0]);
@@ -457,11 +616,16 @@ int main(int argc, char** argv)
     TPictureOutput output;
     if (const std::optional<std::string> wrong = ChooseOutput(arguments.positional[1], output))
         return Fail(*wrong);
-    const std::string& outPath = output.standardOutput ? arguments.positional[1] : output.path;
-    for (const std::string& note : IdleOptionNotes(arguments))
-        std::fprintf(stderr, "%s: %s\n", ProgramName, note.c_str());
+    const std::string& outPath = output.path;
+    const bool bathtubToStandardOutput = !arguments.bathtub.empty() && NamesStandardOutput(arguments.bathtub);
+    std::vector<TNamedOutput> outputs{{"OUT.png", output.path, output.standardOutput}};
+    if (!arguments.bathtub.empty())
+        outputs.push_back({"--bathtub", arguments.bathtub, bathtubToStandardOutput});
+    if (const std::optional<std::string> colliding = CollidingOutputs(outputs))
+        return Fail(*colliding);
+    Note(IdleOptionNotes(arguments, given));
     std::string why;
-    if (!arguments.bathtub.empty() && !CanSaveFile(arguments.bathtub, why))
+    if (!arguments.bathtub.empty() && !bathtubToStandardOutput && !CanSaveFile(arguments.bathtub, why))
         return Fail("cannot write " + arguments.bathtub + ": " + why);
 
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -488,6 +652,7 @@ int main(int argc, char** argv)
     Form1->SetPersistence(arguments.persistence);
     Form1->SetDisplay(arguments.display);
     long shown = 0;
+    bool tried = false;
     bool saved = false;
     bool stopping = false;
     TProgress progress(frames);
@@ -504,6 +669,7 @@ int main(int argc, char** argv)
                 if (Interrupted == 0) {
                     TFormImage image(Form1);
                     image.SetDescription(Form1->PictureDescription());
+                    tried = true;
                     saved = output.standardOutput ? image.WriteTo(STDOUT_FILENO, why) : image.SaveToFile(outPath, why);
                     statistics = Form1->FigureStatistics();
                     viterbi = Form1->ViterbiCount();
@@ -516,20 +682,42 @@ int main(int argc, char** argv)
     Application->Run();
     Form1 = nullptr;
     progress.Clear();
-    if (Interrupted != 0 && !saved) {
+    const std::string pictureName = output.standardOutput ? std::string("the picture on standard output") : outPath;
+    if (Interrupted != 0 && !tried) {
         Fail("interrupted after " + std::to_string(shown) + " of " + std::to_string(frames) + " frames; " +
              (output.standardOutput ? std::string("nothing written") : outPath + " left as it was"));
-        EndByInterrupt();
+        return InterruptedExit();
     }
-    if (!saved)
-        return Fail("cannot write " + (output.standardOutput ? std::string("standard output") : outPath) + ": " + why);
-    if (!arguments.bathtub.empty() && !SaveBytesToFile(arguments.bathtub, BathtubCsv(statistics), why))
-        return Fail("cannot write " + arguments.bathtub + ": " + why);
+    if (!saved) {
+        Fail("cannot write " + (output.standardOutput ? std::string("standard output") : outPath) + ": " + why);
+        return Interrupted != 0 ? InterruptedExit() : 2;
+    }
+    // A signal from here on still ends the run as interrupted, saying what was written.
+    const std::string bathtubName = bathtubToStandardOutput ? std::string("the bathtub on standard output") : arguments.bathtub;
+    if (Interrupted != 0) {
+        Fail("interrupted while writing; " + pictureName + " was written" +
+             (arguments.bathtub.empty() ? std::string() : ", " + bathtubName + " was not"));
+        return InterruptedExit();
+    }
+    if (!arguments.bathtub.empty()) {
+        const std::string csv = BathtubCsv(statistics);
+        if (!(bathtubToStandardOutput ? WriteAllTo(STDOUT_FILENO, csv, why) : SaveBytesToFile(arguments.bathtub, csv, why)))
+            return Fail("cannot write " + (bathtubToStandardOutput ? std::string("standard output") : arguments.bathtub) +
+                        ": " + why);
+        if (Interrupted != 0) {
+            Fail("interrupted while writing; " + pictureName + " and " + bathtubName + " were written");
+            return InterruptedExit();
+        }
+    }
     if (arguments.report) {
-        // Never into the picture's stream.
-        std::FILE* report = output.sharesStandardOutput ? stderr : stdout;
+        // Never into the stream of a picture or a bathtub.
+        std::FILE* report = output.standardOutput || bathtubToStandardOutput ? stderr : stdout;
         for (const TStatisticalFigure& figure : AllFigures(statistics, viterbi, std::string()))
             std::fprintf(report, "%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
+    }
+    if (Interrupted != 0) {
+        Fail("interrupted at the end; every output was written");
+        return FinishOutput(ProgramName, InterruptedExit());
     }
     return FinishOutput(ProgramName, 0);
 }

@@ -216,9 +216,13 @@ TEST_F(SnapshotCommandLine, FramesAboveTheLimitAreRefusedNamingIt)
 }
 
 // Started on a terminal, a long run shows its progress on standard error; Ctrl+C (SIGINT)
-// ends it by that signal without writing, and the file that was there stays as it was.
+// or SIGTERM ends it without writing, with the shell's code for that signal, through the
+// program's own exit so that its private folder goes, and the file that was there stays
+// as it was.
 TEST_F(SnapshotCommandLine, ALongRunShowsItsProgressAndCtrlCEndsItWithoutWriting)
 {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
     const QString out = PathOf("eye.png");
     {
         QFile old(out);
@@ -257,7 +261,7 @@ TEST_F(SnapshotCommandLine, ALongRunShowsItsProgressAndCtrlCEndsItWithoutWriting
             break;
         said.append(buffer, static_cast<std::size_t>(got));
     }
-    kill(child, SIGINT);
+    kill(child, signal);
     for (char buffer[512];;) {
         const ssize_t got = read(terminal, buffer, sizeof buffer);
         if (got <= 0)
@@ -272,9 +276,146 @@ TEST_F(SnapshotCommandLine, ALongRunShowsItsProgressAndCtrlCEndsItWithoutWriting
     EXPECT_NE(said.find(" frames/s, "), std::string::npos) << said;
     EXPECT_NE(said.find(" left"), std::string::npos) << said;
     EXPECT_NE(said.find("eyediagram-snapshot: interrupted after "), std::string::npos) << said;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "ended by the signal, status " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << "status " << status;
     EXPECT_EQ(ContentOf(out), QByteArray("an earlier picture"));
     EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"eye.png"});
+    EXPECT_TRUE(QDir(runtime_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+  }
+}
+
+// A signal that comes once the picture is being written is not lost: the picture is
+// written whole, and the run still ends as interrupted, saying so. Standard output is a
+// pipe too small for the picture, so the signal is sent while the program waits to write
+// the rest.
+TEST_F(SnapshotCommandLine, ASignalDuringTheSaveEndsTheRunAsInterruptedSayingWhatWasWritten)
+{
+    int output[2];
+    int errors[2];
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_EQ(pipe(errors), 0);
+    ASSERT_GT(fcntl(output[1], F_SETPIPE_SZ, 4096), 0);
+    const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_.path().toStdString();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        dup2(errors[1], STDERR_FILENO);
+        putenv(const_cast<char*>(runtime.c_str()));
+        execl(SNAPSHOT_PROGRAM, SNAPSHOT_PROGRAM, "--report", "3", "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    close(errors[1]);
+    QByteArray picture;
+    char buffer[4096];
+    // The first bytes say the save has begun; the rest are held back by the full pipe.
+    const ssize_t first = read(output[0], buffer, 8);
+    ASSERT_GT(first, 0);
+    picture.append(buffer, first);
+    kill(child, SIGTERM);
+    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
+        picture.append(buffer, got);
+    std::string said;
+    for (ssize_t got; (got = read(errors[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    close(output[0]);
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_GT(picture.size(), 3 * 4096) << "the picture outgrew the pipe";
+    EXPECT_TRUE(IsPng(picture)) << picture.size() << " bytes";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "status " << status << "\n" << said;
+    EXPECT_NE(said.find("eyediagram-snapshot: interrupted while writing; the picture on standard output was written"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("rms deviation"), std::string::npos) << "no report after the signal\n" << said;
+}
+
+// Standard output named by a path is written as the shell opened it: appended to, as >>
+// asked, never replaced.
+TEST_F(SnapshotCommandLine, StandardOutputNamedByAPathIsAppendedToAsTheShellOpenedIt)
+{
+    struct Case {
+        QStringList arguments;
+        QByteArray starts; // what follows "keep\n"
+    };
+    const Case cases[] = {
+        {{"--sweep", "snr=20:20:1", "--bits", "1000", "--out", "/dev/stdout"}, "channel,density,snr_db,"},
+        {{"2", "/dev/stdout"}, "\x89PNG"},
+        {{"--bathtub", "/dev/fd/1", "2", "eye.png"}, "phase,errors,instants,rate\n"},
+        {{"--bathtub", "log", "2", "eye.png"}, "phase,errors,instants,rate\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Finished run = RunIn("/bin/sh", QStringList{"-c", "printf 'keep\\n' > log && \"$0\" \"$@\" >> log",
+                                                          SNAPSHOT_PROGRAM} + c.arguments,
+                                   Environment(runtime_.path()), folder_.path());
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_TRUE(ContentOf(PathOf("log")).startsWith("keep\n" + c.starts)) << ContentOf(PathOf("log")).left(40).toStdString();
+    }
+}
+
+// Outputs that would land in one file, a sweep given twice and a range off the settings'
+// tenths are refused before any work, saying why.
+TEST_F(SnapshotCommandLine, OutputsIntoOneFileAndOptionsGivenTwiceAreRefused)
+{
+    struct Case {
+        QStringList arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--bathtub", "eye.png", "50", "eye.png"}, "OUT.png and --bathtub name the same file"},
+        {{"--bathtub", "./sub/../eye.png", "50", "eye.png"}, "OUT.png and --bathtub name the same file"},
+        {{"--bathtub", "/dev/stdout", "20", "-"}, "OUT.png and --bathtub both go to standard output"},
+        {{"--sweep", "snr=10:12:1", "--sweep", "jitter=0:1:1"}, "--sweep is given twice"},
+        {{"--bathtub", "a.csv", "--bathtub", "b.csv", "2", "eye.png"}, "--bathtub is given twice"},
+        {{"--sweep", "snr=10:10.05:0.01"}, "--sweep snr goes in steps of 0.1"},
+        {{"--sweep", "snr=10:30:1e-9"}, "--sweep snr goes in steps of 0.1"},
+        {{"--report=yes", "2", "eye.png"}, "--report takes no value"},
+    };
+    ASSERT_TRUE(QDir(folder_.path()).mkdir("sub"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Finished run = Snapshot(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.errors.startsWith(QString("eyediagram-snapshot: ") + c.says)) << run.errors.toStdString();
+        EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.output.isEmpty());
+        EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+}
+
+// The options are read in any order; one the run's mode leaves without effect is noted,
+// and one that sets a sweep's base is not.
+TEST_F(SnapshotCommandLine, ASweepsOptionsComeInAnyOrderAndThoseWithoutEffectAreNoted)
+{
+    struct Case {
+        QStringList options;
+        QStringList notes;
+    };
+    const Case cases[] = {
+        {{"--bits", "500", "--format", "json", "--jobs", "1", "--sweep", "snr=20:21:1"}, {}},
+        {{"--sweep", "snr=20:21:1", "--bits", "500", "--snr", "30", "--report", "--display", "density"},
+         {"--snr changes nothing in a sweep of snr", "--display changes nothing in a sweep", "--report changes nothing in a sweep"}},
+        {{"--sweep", "jitter=0:1:1", "--bits", "500", "--snr", "30", "--seed", "4", "--channel", "lorentzian",
+          "--density", "2"},
+         {}},
+        {{"--bits", "500", "--sweep", "density=2:2.5:0.5", "--density", "3"}, {"--density changes nothing in a sweep of density"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const Finished run = Snapshot(c.options);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.output.count('\n'), c.options.contains("json") ? 4 : 3) << run.output.toStdString();
+        const QStringList said = run.errors.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(said.size(), c.notes.size()) << run.errors.toStdString();
+        for (qsizetype i = 0; i < said.size(); ++i)
+            EXPECT_TRUE(said[i].startsWith("eyediagram-snapshot: " + c.notes[i])) << said[i].toStdString();
+    }
+    // A sweep's option without --sweep changes nothing, and the picture is made.
+    const Finished picture = Snapshot({"--bits", "5", "2", "eye.png"});
+    EXPECT_EQ(picture.exitCode, 0) << picture.errors.toStdString();
+    EXPECT_EQ(picture.errors.toStdString(), "eyediagram-snapshot: --bits changes nothing without --sweep; it is the sweep's\n");
 }
 
 // Root without a runtime folder (a login that no desktop session made): neither program

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -30,6 +31,39 @@ TEST(SweepTest, RangesAreReadAndSettingsTheChannelTakes)
         EXPECT_FALSE(ParseSweep(wrong, why)) << wrong;
         EXPECT_FALSE(why.empty()) << wrong;
     }
+}
+
+// The settings go in tenths: a range off that grid is refused, saying so, rather than
+// measured at points the channel never shows.
+TEST(SweepTest, ARangeOffTheSettingsTenthsIsRefusedSayingSo)
+{
+    for (const char* wrong : {"snr=10:10.05:0.01", "snr=10.05:20:1", "snr=10:20:0.25", "jitter=0:20:1e-9",
+                              "density=1:3.5:0.05"}) {
+        std::string why;
+        EXPECT_FALSE(ParseSweep(wrong, why)) << wrong;
+        EXPECT_NE(why.find("steps of 0.1"), std::string::npos) << wrong << ": " << why;
+    }
+    std::string why;
+    const std::optional<TSweepRange> fine = ParseSweep("snr=10:40:0.1", why);
+    ASSERT_TRUE(fine) << why;
+    const std::vector<double> values = SweepValues(*fine);
+    ASSERT_EQ(values.size(), 301u);
+    EXPECT_EQ(values[1], 10.1);
+    EXPECT_EQ(values.back(), 40);
+}
+
+// The points are counted without wrapping round, and a range of more than the limit is
+// never laid out, however it was made.
+TEST(SweepTest, ARangeOfMorePointsThanTheLimitIsNeverLaidOut)
+{
+    EXPECT_GT(SweepPointCount({TSweepAxis::Snr, 10, 30, 1e-9}), 2e10);
+    EXPECT_GT(SweepPointCount({TSweepAxis::Snr, 10, 30, 1e-320}), 1e300);
+    const TSweepRange most{TSweepAxis::Snr, 0, static_cast<double>(MaxSweepPoints - 1), 1};
+    EXPECT_EQ(SweepValues(most).size(), static_cast<std::size_t>(MaxSweepPoints));
+    for (const TSweepRange& over : {TSweepRange{TSweepAxis::Snr, 0, static_cast<double>(MaxSweepPoints), 1},
+                                    TSweepRange{TSweepAxis::Snr, 10, 30, 1e-9},
+                                    TSweepRange{TSweepAxis::Snr, 10, 30, 2e-8}})
+        EXPECT_THROW(SweepValues(over), std::length_error) << over.Step;
 }
 
 // Every point has its own seed from the sweep's and its place: the curve is the same on
