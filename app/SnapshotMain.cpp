@@ -140,6 +140,7 @@ bool Within(std::optional<double> value, double low, double high)
 
 struct TArguments {
     TChannelSettings settings;
+    TSourceKind source = TSourceKind::Run;
     TDisplay display = TDisplay::Phosphor;
     std::optional<double> persistence = TDisplayOptions{}.Persistence;
     bool report = false;
@@ -170,7 +171,7 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             continue;
         }
         if (option == "--stream") {
-            arguments.settings.Source = TSourceKind::Stream;
+            arguments.source = TSourceKind::Stream;
             continue;
         }
         if (option.substr(0, 9) == "--report=")
@@ -193,7 +194,7 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments)
             const TChannelKindRow* kind = ChannelKindNamed(value);
             if (!kind)
                 return "--channel must be " + NamesOf(ChannelKinds()) + ", not \"" + value + "\"";
-            settings.Channel = kind->Kind;
+            settings.Kind = kind->Kind;
         } else if (option == "--density") {
             const std::optional<double> number = NumberFromText(value);
             const std::optional<double> density = number ? SettingWithin(*number, MinDensity, MaxDensity) : std::nullopt;
@@ -290,14 +291,14 @@ std::string BathtubCsv(const TEyeStatistics& statistics)
 std::vector<std::string> IdleOptionNotes(const TArguments& arguments)
 {
     std::vector<std::string> notes;
-    const TChannelKindRow& kind = ChannelKindRow(arguments.settings.Channel);
+    const TChannelKindRow& kind = ChannelKindRow(arguments.settings.Kind);
     if (arguments.densityGiven && !kind.UsesDensity)
         notes.push_back(std::string("--density changes nothing for the ") + kind.Caption +
                         " channel; it is the Lorentzian channel's (--channel lorentzian)");
     if (arguments.persistenceGiven && arguments.display != TDisplay::Density)
         notes.push_back(std::string("--persistence changes nothing in the ") + DisplayRow(arguments.display).CommandName +
                         " display; it is the density display's (--display density)");
-    if (arguments.seed && arguments.settings.Source != TSourceKind::Stream)
+    if (arguments.seed && arguments.source != TSourceKind::Stream)
         notes.push_back("--seed changes nothing without --stream; it seeds the stream");
     return notes;
 }
@@ -473,11 +474,11 @@ int main(int argc, char** argv)
         ExitForNoDisplay(ProgramName, reason, "leave QT_QPA_PLATFORM unset to draw without a display");
     };
     try {
-        // Chosen before the window is made, which builds the response for it; nothing
-        // is drawn from the generators until Run.
-        SetChannelSettings(arguments.settings);
         Application->Initialize();
         Application->CreateForm(Form1);
+        // As the window's start-up chooses it: nothing is drawn from the generators
+        // until Run.
+        Form1->ChooseChannelSettings({arguments.settings, arguments.source});
     } catch (const std::exception& error) {
         return Fail(std::string("start-up failed: ") + error.what(), 1);
     }
