@@ -41,8 +41,7 @@ void BM_SynthWaveNoise(benchmark::State& state, bool withApplication)
         state.SkipWithError("runs only before the application is made: run it first or alone");
         return;
     }
-    const TChannelSettings before = ChannelSettings();
-    SetChannelSettings({TChannelKind::IdealEpr4, 2.5, 20.0, 0});
+    const TChannel noisy({TChannelKind::IdealEpr4, 2.5, 20.0, 0});
     std::optional<std::optional<bool>> firstFound;
     for (auto _ : state) {
         state.PauseTiming();
@@ -52,12 +51,12 @@ void BM_SynthWaveNoise(benchmark::State& state, bool withApplication)
         CallHandler([&] {
             if (!firstFound)
                 firstFound = UpperVectorStateInUse();
-            SynthWave();
+            SynthWave(noisy);
         });
         benchmark::DoNotOptimize(Wave);
     }
     state.counters["upper_halves_in_use"] = firstFound && *firstFound ? **firstFound : -1;
-    SetChannelSettings(before);
+    
 }
 BENCHMARK_CAPTURE(BM_SynthWaveNoise, WithoutApplication, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SynthWaveNoise, WithApplication, true)->Unit(benchmark::kMicrosecond);
@@ -71,7 +70,7 @@ TForm1* MainWindow()
         Application->Initialize();
         Application->CreateForm(Form1);
         Form1->Show();
-        SynthWave();
+        SynthWave(TChannel());
     }
     return Form1;
 }
@@ -80,7 +79,7 @@ void BM_SynthWave(benchmark::State& state)
 {
     MainWindow();
     for (auto _ : state) {
-        SynthWave();
+        SynthWave(TChannel());
         benchmark::DoNotOptimize(Wave);
     }
 }
@@ -92,13 +91,12 @@ BENCHMARK(BM_SynthWave);
 void BM_SynthWaveSlowest(benchmark::State& state)
 {
     MainWindow();
-    SetChannelSettings({TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent});
+    const TChannel slowest({TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent});
     for (auto _ : state) {
-        SynthWave();
+        SynthWave(slowest);
         benchmark::DoNotOptimize(Wave);
     }
-    SetChannelSettings({});
-    SynthWave();
+    SynthWave(TChannel());
 }
 BENCHMARK(BM_SynthWaveSlowest)->Unit(benchmark::kMicrosecond);
 
@@ -197,8 +195,8 @@ void RunLoopIn(benchmark::State& state, TDisplay display)
 void StreamLoopIn(benchmark::State& state, TDisplay display)
 {
     TForm1* form = MainWindow();
-    TChannelSettings stream{TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent, TSourceKind::Stream};
-    form->ApplyChannelSettings(stream);
+    TChannelSettings stream{TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent};
+    form->ApplyChannelSettings({stream, TSourceKind::Stream});
     RunLoopIn(state, display);
     form->ApplyChannelSettings({});
 }

@@ -78,7 +78,7 @@ void StreamSynthesisOf(benchmark::State& state, const TChannelSettings& settings
 
 void BM_StreamSynthesisSlowest(benchmark::State& state)
 {
-    StreamSynthesisOf(state, {TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent, TSourceKind::Stream});
+    StreamSynthesisOf(state, {TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent});
 }
 BENCHMARK(BM_StreamSynthesisSlowest);
 
@@ -92,7 +92,7 @@ BENCHMARK(BM_StreamSynthesisIdeal);
 void BM_SweepPoint(benchmark::State& state)
 {
     const TChannelSettings settings{TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent,
-                                    TSourceKind::Stream};
+                                    };
     std::atomic<bool> cancel = false;
     std::atomic<std::int64_t> bits = 0;
     for (auto _ : state)

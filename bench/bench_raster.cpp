@@ -138,17 +138,15 @@ std::vector<std::vector<TSegment>> RunLoopFrames(int frames)
 {
     RandomGen.Seed(1);
     NoiseGen.Seed(NoiseGenStartupSeed);
-    const TChannelSettings before = ChannelSettings();
-    SetChannelSettings({});
-    SynthWave();
+
+    SynthWave(TChannel());
     std::vector<std::vector<TSegment>> segments(static_cast<std::size_t>(frames));
     for (std::vector<TSegment>& frame : segments)
         for (int trace = 0; trace < TracesPerFrame; ++trace) {
             TSegment traceSegments[WindowSegments];
-            const int count = SegmentsOf(Wave + NextWindowStart(), traceSegments);
+            const int count = SegmentsOf(Wave + NextWindowStart(RandomGen), traceSegments);
             frame.insert(frame.end(), traceSegments, traceSegments + count);
         }
-    SetChannelSettings(before);
     return segments;
 }
 

@@ -23,7 +23,7 @@ namespace {
 const TChannel& DearestChannel()
 {
     static const TChannel channel(
-        TChannelSettings{TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent, TSourceKind::Stream});
+        TChannelSettings{TChannelKind::Lorentzian, MaxDensity, MinSnrDb, MaxJitterPercent});
     return channel;
 }
 
@@ -122,7 +122,7 @@ void BM_DensityRender(benchmark::State& state)
     for (std::size_t y = 0; y < rows.size(); ++y)
         rows[y] = pixels.data() + std::size_t{PictureBitmapWidth} * y;
     for (auto _ : state) {
-        counts.Render(rows.data(), 0.0);
+        counts.Render(rows.data(), 0.0, nullptr);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * PictureWidth * PictureHeight);

@@ -8,7 +8,7 @@ TChannel::TChannel() : TChannel(TChannelSettings{}) {}
 TChannel::TChannel(const TChannelSettings& settings) : settings_(settings)
 {
     ValidateChannelSettings(settings);
-    response_ = ChannelKindRow(settings.Channel).Make(settings);
+    response_ = ChannelKindRow(settings.Kind).Make(settings);
     table_ = response_->OnTimeTable();
     noiseTaps_ = response_->NoiseTaps();
 }

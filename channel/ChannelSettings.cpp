@@ -29,6 +29,18 @@ const TChannelKindRow Kinds[] = {
      }},
 };
 
+const TSourceRow SourceRows[] = {
+    {TSourceKind::Run, "Run: one waveform, random windows", "run", ""},
+    {TSourceKind::Stream, "Stream: fresh bits, noise and jitter", "stream", ", stream"},
+};
+
+template <typename Row, std::size_t N, typename Matches>
+const Row* FindRow(const Row (&rows)[N], Matches matches)
+{
+    const auto row = std::find_if(std::begin(rows), std::end(rows), matches);
+    return row == std::end(rows) ? nullptr : row;
+}
+
 void RequireWithin(double value, double low, double high, const char* what)
 {
     // Written so that NaN fails too.
@@ -70,12 +82,15 @@ void ValidateChannelSettings(const TChannelSettings& settings)
 
 std::string DescribeChannel(const TChannelSettings& settings)
 {
-    std::string text = ChannelKindRow(settings.Channel).Name(settings);
+    std::string text = ChannelKindRow(settings.Kind).Name(settings);
     text += settings.SnrDb ? ", SNR " + ShortestText(*settings.SnrDb) + " dB" : ", no noise";
     text += settings.JitterPercent != 0 ? ", jitter " + ShortestText(settings.JitterPercent) + " %" : ", no jitter";
-    if (settings.Source == TSourceKind::Stream)
-        text += ", stream";
     return text;
+}
+
+std::string DescribeSignal(const TSignalSettings& signal)
+{
+    return DescribeChannel(signal.Channel) + SourceRow(signal.Source).Described;
 }
 
 std::span<const TChannelKindRow> ChannelKinds()
@@ -85,14 +100,31 @@ std::span<const TChannelKindRow> ChannelKinds()
 
 const TChannelKindRow* ChannelKindNamed(std::string_view name)
 {
-    const auto row = std::find_if(std::begin(Kinds), std::end(Kinds), [name](const auto& k) { return name == k.CommandName; });
-    return row == std::end(Kinds) ? nullptr : row;
+    return FindRow(Kinds, [name](const auto& k) { return name == k.CommandName; });
 }
 
 const TChannelKindRow& ChannelKindRow(TChannelKind kind)
 {
-    const auto row = std::find_if(std::begin(Kinds), std::end(Kinds), [kind](const auto& k) { return k.Kind == kind; });
-    if (row == std::end(Kinds))
+    const TChannelKindRow* row = FindRow(Kinds, [kind](const auto& k) { return k.Kind == kind; });
+    if (!row)
         throw std::out_of_range("unknown kind of channel");
+    return *row;
+}
+
+std::span<const TSourceRow> Sources()
+{
+    return SourceRows;
+}
+
+const TSourceRow* SourceNamed(std::string_view name)
+{
+    return FindRow(SourceRows, [name](const auto& s) { return name == s.CommandName; });
+}
+
+const TSourceRow& SourceRow(TSourceKind kind)
+{
+    const TSourceRow* row = FindRow(SourceRows, [kind](const auto& s) { return s.Kind == kind; });
+    if (!row)
+        throw std::out_of_range("unknown source");
     return *row;
 }

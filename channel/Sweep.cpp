@@ -126,14 +126,13 @@ TChannelSettings SettingsAt(TChannelSettings base, TSweepAxis axis, double value
         base.SnrDb = value;
         break;
     case TSweepAxis::Density:
-        base.Channel = TChannelKind::Lorentzian;
+        base.Kind = TChannelKind::Lorentzian;
         base.Density = value;
         break;
     case TSweepAxis::Jitter:
         base.JitterPercent = value;
         break;
     }
-    base.Source = TSourceKind::Stream;
     return base;
 }
 
@@ -202,8 +201,8 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
 {
     const TChannelSettings& s = point.Settings;
     std::vector<std::pair<std::string, std::string>> columns;
-    columns.emplace_back("channel", ChannelKindRow(s.Channel).CommandName);
-    columns.emplace_back("density", ChannelKindRow(s.Channel).UsesDensity ? ShortestText(s.Density) : "");
+    columns.emplace_back("channel", ChannelKindRow(s.Kind).CommandName);
+    columns.emplace_back("density", ChannelKindRow(s.Kind).UsesDensity ? ShortestText(s.Density) : "");
     columns.emplace_back("snr_db", s.SnrDb ? ShortestText(*s.SnrDb) : "");
     columns.emplace_back("jitter_percent", ShortestText(s.JitterPercent));
     const auto instants = static_cast<std::uint64_t>(point.Statistics.Instants());

@@ -2,7 +2,6 @@
 
 #include "ChannelWindow.h"
 #include "Classes.h"
-#include "CurrentChannel.h"
 #include "SweepWindow.h"
 #include "TraceSource.h"
 
@@ -33,7 +32,7 @@ void TChannelController::ShowWindow()
     if (!window_) {
         window_ = std::make_unique<TChannelWindow>(mainWindow_);
         // Sent from Qt's signals: an exception is shown as any handler's is.
-        window_->OnSettingsChanged = [this](const TChannelSettings& settings) {
+        window_->OnSettingsChanged = [this](const TSignalSettings& settings) {
             CallHandler([&] { Apply(settings); });
         };
         window_->OnResetFigures = [this] {
@@ -43,7 +42,7 @@ void TChannelController::ShowWindow()
         window_->OnSweep = [this] { ShowSweep(); };
         refresh_.start();
     }
-    window_->ShowSettings(ChannelSettings());
+    window_->ShowSettings(Signal());
     window_->Open(std::exchange(firstPlace_, std::nullopt));
     ShowFigures();
 }
@@ -52,15 +51,21 @@ void TChannelController::ShowSweep()
 {
     if (!sweep_)
         sweep_ = std::make_unique<TSweepWindow>(window_ ? static_cast<QWidget*>(window_.get()) : mainWindow_, owner_);
-    sweep_->Base = ChannelSettings();
+    sweep_->Base = channel_.Settings();
     sweep_->show();
     sweep_->raise();
     sweep_->activateWindow();
 }
 
-void TChannelController::Apply(const TChannelSettings& settings)
+void TChannelController::Choose(const TSignalSettings& settings)
 {
-    SetChannelSettings(settings);
+    channel_ = TChannel(settings.Channel);
+    source_ = settings.Source;
+}
+
+void TChannelController::Apply(const TSignalSettings& settings)
+{
+    Choose(settings);
     // As a Run pressed while running: the loop, if one runs, draws on from the new
     // waveform. Stopped, the waveform is there for the figures, and the next Run makes
     // its own as always.
@@ -70,7 +75,7 @@ void TChannelController::Apply(const TChannelSettings& settings)
 void TChannelController::ShowFigures()
 {
     if (window_ && window_->isVisible())
-        window_->ShowFigures(traces_->Statistics(), traces_->ViterbiCount(), CurrentChannel(), FiguresOver());
+        window_->ShowFigures(traces_->Statistics(), traces_->ViterbiCount(), channel_, FiguresOver());
 }
 
 std::string TChannelController::FiguresOver() const

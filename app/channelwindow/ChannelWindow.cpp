@@ -75,7 +75,7 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
 
     channel_->setObjectName("channel");
     for (const TChannelKindRow& kind : ChannelKinds())
-        channel_->addItem(kind.Caption);
+        channel_->addItem(kind.Caption, static_cast<int>(kind.Kind));
     density_->setObjectName("density");
     density_->setRange(MinDensity, MaxDensity);
     density_->setSingleStep(0.1);
@@ -85,8 +85,8 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     jitter_->setObjectName("jitter");
     ShowInTenths(jitter_, JitterOff, MaxJitterPercent, " %");
     source_->setObjectName("source");
-    source_->addItem("Run: one waveform, random windows");
-    source_->addItem("Stream: fresh bits, noise and jitter");
+    for (const TSourceRow& source : Sources())
+        source_->addItem(source.Caption, static_cast<int>(source.Kind));
     source_->setToolTip("Run draws random windows of one waveform of 800 bit periods, made anew at every Run. "
                         "Stream draws an endless signal, every trace new, each frame going on from the last.");
     ideal_->setObjectName("ideal");
@@ -155,7 +155,7 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     layout->addLayout(left);
     layout->addLayout(plots, 1);
 
-    ShowSettings(TChannelSettings{});
+    ShowSettings(TSignalSettings{});
 
     connect(channel_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     connect(density_, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
@@ -167,7 +167,7 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
         connect(box, &QDoubleSpinBox::editingFinished, this, [this] { ShowSettings(Settings()); });
     connect(source_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     connect(ideal_, &QPushButton::clicked, this, [this] {
-        ShowSettings(TChannelSettings{});
+        ShowSettings(TSignalSettings{});
         Changed();
     });
     connect(reset_, &QPushButton::clicked, this, [this] {
@@ -194,33 +194,31 @@ QLabel* TChannelWindow::Figure(const std::string& name) const
     return found == figures_.end() ? nullptr : found->second;
 }
 
-TChannelSettings TChannelWindow::Settings() const
+TSignalSettings TChannelWindow::Settings() const
 {
     TChannelSettings settings;
-    settings.Channel = SelectedKind().Kind;
+    settings.Kind = SelectedKind().Kind;
     // The box's own rounding to one decimal, so that 2.5 is 2.5 and not 2.4999.
     settings.Density = ToSettingStep(density_->value());
     if (ToSettingStep(snr_->value()) >= MinSnrDb)
         settings.SnrDb = ToSettingStep(snr_->value());
     if (ToSettingStep(jitter_->value()) >= MinJitterPercent)
         settings.JitterPercent = ToSettingStep(jitter_->value());
-    settings.Source = source_->currentIndex() == 1 ? TSourceKind::Stream : TSourceKind::Run;
-    return settings;
+    return {settings, SelectedSource()};
 }
 
-void TChannelWindow::ShowSettings(const TChannelSettings& settings)
+void TChannelWindow::ShowSettings(const TSignalSettings& signal)
 {
     showing_ = true;
-    const auto kinds = ChannelKinds();
-    for (std::size_t i = 0; i < kinds.size(); ++i)
-        if (kinds[i].Kind == settings.Channel)
-            channel_->setCurrentIndex(static_cast<int>(i));
+    const TChannelSettings& settings = signal.Channel;
+    channel_->setCurrentIndex(channel_->findData(static_cast<int>(settings.Kind)));
     density_->setValue(settings.Density);
     density_->setEnabled(SelectedKind().UsesDensity);
     snr_->setValue(settings.SnrDb ? *settings.SnrDb : SnrOff);
     jitter_->setValue(settings.JitterPercent);
-    source_->setCurrentIndex(settings.Source == TSourceKind::Stream ? 1 : 0);
-    reset_->setEnabled(settings.Source == TSourceKind::Stream);
+    source_->setCurrentIndex(source_->findData(static_cast<int>(signal.Source)));
+    // Only a stream's figures go on growing: a Run's are of its one waveform.
+    reset_->setEnabled(signal.Source == TSourceKind::Stream);
     showing_ = false;
 }
 
@@ -238,7 +236,7 @@ void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TBitCou
         show(figure.Name, figure.Text, figure.Tip);
 
     const TChannelSettings& settings = channel.Settings();
-    snrReference_->setText(ChannelKindRow(settings.Channel).SnrReference);
+    snrReference_->setText(ChannelKindRow(settings.Kind).SnrReference);
     const TEqualiser* equaliser = channel.FittedEqualiser();
     noiseGain_->setText(equaliser ? QString::fromStdString(FixedText(equaliser->NoiseGain, 2)) : "none");
     detectorSigma_->setText(settings.SnrDb ? QString::fromStdString(FixedText(channel.DetectorNoiseSigma(), 4))
@@ -270,7 +268,12 @@ void TChannelWindow::Open(std::optional<QPoint> place)
 
 const TChannelKindRow& TChannelWindow::SelectedKind() const
 {
-    return ChannelKinds()[static_cast<std::size_t>(std::max(0, channel_->currentIndex()))];
+    return ChannelKindRow(static_cast<TChannelKind>(channel_->currentData().toInt()));
+}
+
+TSourceKind TChannelWindow::SelectedSource() const
+{
+    return SourceRow(static_cast<TSourceKind>(source_->currentData().toInt())).Kind;
 }
 
 void TChannelWindow::Changed()
@@ -278,7 +281,7 @@ void TChannelWindow::Changed()
     if (showing_)
         return;
     density_->setEnabled(SelectedKind().UsesDensity);
-    reset_->setEnabled(source_->currentIndex() == 1);
+    reset_->setEnabled(SelectedSource() == TSourceKind::Stream);
     if (OnSettingsChanged)
         OnSettingsChanged(Settings());
 }

@@ -30,14 +30,14 @@ public:
     explicit TChannelWindow(QWidget* mainWindow);
 
     // Told every change the user makes, with all the settings.
-    std::function<void(const TChannelSettings&)> OnSettingsChanged;
+    std::function<void(const TSignalSettings&)> OnSettingsChanged;
     // Told when the user asks for the figures to start again.
     std::function<void()> OnResetFigures;
     // Told when the user asks for a sweep of the SNR.
     std::function<void()> OnSweep;
 
     // Puts settings into the controls without telling OnSettingsChanged.
-    void ShowSettings(const TChannelSettings& settings);
+    void ShowSettings(const TSignalSettings& settings);
     // The figures of the eye gathered over what over says, on the channel they were
     // gathered on.
     void ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TChannel& channel,
@@ -48,7 +48,7 @@ public:
     void Open(std::optional<QPoint> place = std::nullopt);
 
     // The settings the controls hold.
-    TChannelSettings Settings() const;
+    TSignalSettings Settings() const;
 
     // The label that shows a figure, by its report name ("rms deviation", "error rate",
     // "eye +1.5 q", ...); null for a name it does not show.
@@ -56,6 +56,7 @@ public:
 
 private:
     const TChannelKindRow& SelectedKind() const;
+    TSourceKind SelectedSource() const;
     void Changed();
     QLabel* AddFigure(const std::string& name);
 

@@ -2,9 +2,7 @@
 
 #include "EyeFrame.h"
 #include "PictureLayout.h"
-#include "CurrentChannel.h"
 #include "DensityScale.h"
-#include "Image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,12 +23,6 @@ std::pair<std::uint32_t, std::uint32_t> RangeOf(const std::vector<std::uint32_t>
         largest = std::max(largest, count);
     }
     return {largest == 0 ? 0 : smallestLessOne + 1, largest};
-}
-
-// A caller's interval is believed as a screen's rate would be: the picture's rule.
-double PlausibleRefreshInterval(double interval)
-{
-    return TImage::RefreshIntervalFor(1.0 / interval);
 }
 
 } // namespace
@@ -63,8 +55,6 @@ void TDensityCounts::Clear()
 {
     std::fill(counts_.begin(), counts_.end(), 0u);
     std::fill(tracesOfWindow_.begin(), tracesOfWindow_.end(), 0u);
-    lastRender_.reset();
-    framesSinceRender_ = 0;
     halfLives_ = 0;
     hitWeight_ = HitUnit;
 }
@@ -74,35 +64,21 @@ void TDensityCounts::AddTrace(int windowStart)
     ++tracesOfWindow_[static_cast<std::size_t>((windowStart - FirstWindowStart) / SamplesPerBit)];
 }
 
-void TDensityCounts::CountTraces()
+void TDensityCounts::CountTraces(const float* waveform)
 {
     for (int window = 0; window < WindowCount; ++window)
         if (std::uint32_t& traces = tracesOfWindow_[static_cast<std::size_t>(window)]; traces != 0) {
-            CountTrace(Rows(), Wave + FirstWindowStart + SamplesPerBit * window,
+            CountTrace(Rows(), waveform + FirstWindowStart + SamplesPerBit * window,
                        static_cast<std::uint32_t>(std::lround(traces * hitWeight_)));
             traces = 0;
         }
 }
 
-bool TDensityCounts::FrameDrawn(double now, double refreshInterval)
+void TDensityCounts::Fade(double seconds)
 {
-    ++framesSinceRender_;
-    if (!lastRender_)
-        return true;
-    // Waiting for the clock to come back to the last render would hold the picture still
-    // for as long as it went back.
-    if (now < *lastRender_)
-        lastRender_ = now;
-    return now - *lastRender_ >= PlausibleRefreshInterval(refreshInterval) ||
-           framesSinceRender_ >= MaxFramesBetweenRenders;
-}
-
-void TDensityCounts::Fade(double now)
-{
-    const double elapsed = lastRender_ ? now - *lastRender_ : 0.0;
-    if (!halfLife_ || !(elapsed > 0))
+    if (!halfLife_ || !(seconds > 0))
         return;
-    halfLives_ += elapsed / *halfLife_;
+    halfLives_ += seconds / *halfLife_;
     if (halfLives_ >= 1) {
         const double whole = std::floor(halfLives_);
         halfLives_ -= whole;
@@ -128,13 +104,11 @@ void TDensityCounts::HalveCounts(int times)
     }
 }
 
-void TDensityCounts::Render(RowTable picture, double now)
+void TDensityCounts::Render(RowTable picture, double fadeSeconds, const float* waveform)
 {
     // The counts there were fade; the traces noted since come in at full strength.
-    Fade(now);
-    CountTraces();
-    lastRender_ = now;
-    framesSinceRender_ = 0;
+    Fade(fadeSeconds);
+    CountTraces(waveform);
     auto [smallest, largest] = RangeOf(counts_);
     if (largest > HalvingThreshold) {
         for (std::uint32_t& count : counts_)

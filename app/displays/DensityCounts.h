@@ -27,7 +27,8 @@ public:
     // A render that finds a count above HalvingThreshold halves them all; the picture stays
     // as it was, its scale being relative to the largest count. Between two renders a count
     // gains at most the weight, under 2^9, a trace, and a render comes at least every
-    // MaxFramesBetweenRenders frames of TracesPerFrame traces, so no count passes
+    // MaxFramesBetweenRenders frames of TracesPerFrame traces (the display's pacing sees to
+    // it), so no count passes
     // 3 * 2^30 + 2^16 * 15 * 2^9 < 2^32: the counts cannot overflow at any rate of traces,
     // whatever the persistence.
     static constexpr std::uint32_t HalvingThreshold = 3u << 30;
@@ -46,37 +47,32 @@ public:
     CountTable Rows() { return rows_.data(); }
     // The count of pixel (x, y) at the last render, HitUnit a hit, to the nearest unit.
     std::uint32_t Count(int x, int y) const;
-    // No hits anywhere, and the next render starts the clock.
+    // No hits anywhere, and no time faded.
     void Clear();
 
-    // Notes a trace of the window of Wave starting at windowStart. A frame only notes its
-    // traces: their hits are counted at the next render, all the traces of one window at
-    // once, which is what makes a frame cheap whatever the rate.
+    // Notes a trace of the window of a waveform starting at sample windowStart (of
+    // FirstWindowStart, FirstWindowStart + 10, ...). A frame only notes its traces: their
+    // hits are counted at the next render, all the traces of one window at once, which is
+    // what makes a frame cheap whatever the rate.
     void AddTrace(int windowStart);
-    // Counts the traces noted so far; due before Wave changes, since a window's trace is
-    // drawn from it.
-    void CountTraces();
+    // Counts the traces noted so far, windows of waveform.
+    void CountTraces(const float* waveform);
     // Counts a trace of a window of samples at once: a stream's, whose windows come once.
     void CountTraceNow(const float* samples);
 
-    // Notes a frame drawn; true when the picture should be rendered now: a refresh
-    // interval has passed since the last render (or none was made yet), or so many frames
-    // have that the counts must be looked at. An interval no screen has, outside 1/240 to
-    // 1/24 s or not a number, is taken for 1/60 s. A clock that went back behind the last
-    // render starts the interval again from its new time.
-    bool FrameDrawn(double now, double refreshInterval);
-    // Fades the counts by the time since the last render (none at the first, nor when the
-    // clock went back) and writes the picture's indices: 0 where there is no count, else
-    // the ramp from RampFirst + 1 for the smallest count up to RampLast for the largest, on
-    // a log scale of the counts in hits.
-    void Render(RowTable picture, double now);
+    // Fades the counts by fadeSeconds (none when it is not above 0), counts the traces
+    // noted since the last render, windows of waveform (which may be null when none
+    // were noted), at full strength, and writes the picture's indices: 0 where there is
+    // no count, else the ramp from RampFirst + 1 for the smallest count up to RampLast for
+    // the largest, on a log scale of the counts in hits.
+    void Render(RowTable picture, double fadeSeconds, const float* waveform);
 
     // The ramp index a count shows as, when the counts above 0 run from smallest to
     // largest.
     static int IndexFor(std::uint32_t count, std::uint32_t smallest, std::uint32_t largest);
 
 private:
-    void Fade(double now);
+    void Fade(double seconds);
     void HalveCounts(int times);
 
     std::vector<std::uint32_t> counts_;
@@ -84,10 +80,8 @@ private:
     // Traces noted since they were last counted, by window.
     std::vector<std::uint32_t> tracesOfWindow_;
     std::optional<double> halfLife_ = 1.0;
-    std::optional<double> lastRender_;
     // The half-lives the clock has run since the weight of a hit was last HitUnit, under
     // 1, and that weight, HitUnit * 2^halfLives_.
     double halfLives_ = 0;
     double hitWeight_ = HitUnit;
-    std::uint32_t framesSinceRender_ = 0;
 };

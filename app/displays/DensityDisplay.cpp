@@ -11,6 +11,7 @@ TDensityDisplay::TDensityDisplay(const TDisplayTarget& target, const TDisplayOpt
 void TDensityDisplay::Reset()
 {
     counts_.Clear();
+    pacing_.Reset();
     Present();
 }
 
@@ -20,26 +21,27 @@ void TDensityDisplay::DrawFrame()
         const TTrace next = target_.Traces->Next();
         // A Run's windows come again and again: they are only noted, and counted all at
         // once at the next render.
-        if (next.WaveWindowStart >= 0)
-            counts_.AddTrace(next.WaveWindowStart);
+        if (next.WaveWindowStart)
+            counts_.AddTrace(*next.WaveWindowStart);
         else
             counts_.CountTraceNow(next.Samples);
     }
     const TDisplayClock& clock = *target_.Clock;
-    if (counts_.FrameDrawn(clock.Now(), clock.RefreshInterval()))
+    if (pacing_.RenderDue(clock.Now(), clock.RefreshInterval()))
         Present();
 }
 
-void TDensityDisplay::SignalChanges()
+void TDensityDisplay::SignalAboutToChange()
 {
     // The counts of the signal that is about to go would show an eye that is no more.
     counts_.Clear();
+    pacing_.Reset();
 }
 
 void TDensityDisplay::Present()
 {
     const RowTable rows = target_.Rows();
-    counts_.Render(rows, target_.Clock->Now());
+    counts_.Render(rows, pacing_.Rendered(target_.Clock->Now()), target_.Traces->RunWaveform());
     DrawBorderAndMarkers(rows);
     target_.Show();
 }

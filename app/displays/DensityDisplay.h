@@ -25,7 +25,7 @@ public:
     // Notes the frame's traces; renders and shows them once a refresh of the screen.
     void DrawFrame() override;
     // Starts from no hits.
-    void SignalChanges() override;
+    void SignalAboutToChange() override;
     // Renders every trace counted, those since the last render too, and shows them.
     void Present() override;
     void OptionsChanged(const TDisplayOptions& options) override;
@@ -37,4 +37,5 @@ public:
 private:
     TDisplayTarget target_;
     TDensityCounts counts_;
+    TRenderPacing pacing_{TDensityCounts::MaxFramesBetweenRenders};
 };

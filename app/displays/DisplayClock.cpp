@@ -25,3 +25,29 @@ double TDisplayClock::RefreshInterval() const
 {
     return frameTime_ ? 1.0 / 60 : refreshInterval_();
 }
+
+bool TRenderPacing::RenderDue(double now, double refreshInterval)
+{
+    ++framesSinceRender_;
+    if (!lastRender_)
+        return true;
+    // Waiting for the clock to come back to the last render would hold the picture still
+    // for as long as it went back.
+    if (now < *lastRender_)
+        lastRender_ = now;
+    return now - *lastRender_ >= refreshInterval || framesSinceRender_ >= maxFrames_;
+}
+
+double TRenderPacing::Rendered(double now)
+{
+    const double since = lastRender_ ? now - *lastRender_ : 0.0;
+    lastRender_ = now;
+    framesSinceRender_ = 0;
+    return since;
+}
+
+void TRenderPacing::Reset()
+{
+    lastRender_.reset();
+    framesSinceRender_ = 0;
+}

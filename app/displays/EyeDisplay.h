@@ -40,7 +40,7 @@ public:
     virtual void DrawFrame() = 0;
     // The signal is about to be made anew (a Run, other settings): a display that gathers
     // the traces of the past starts afresh.
-    virtual void SignalChanges() {}
+    virtual void SignalAboutToChange() {}
     // Shows everything drawn so far; the run loop's end calls it.
     virtual void Present() {}
     virtual void OptionsChanged(const TDisplayOptions&) {}

@@ -39,12 +39,14 @@ TPaletteBytes PaletteOrDesigned(const std::string& path)
 } // namespace
 
 TForm1::TForm1(TComponent* Owner)
-    : TForm(Owner), clock_([this] { return xmg->RefreshInterval(); }),
+    : TForm(Owner), clock_([this] { return xmg->RefreshInterval(); }), traces_(WaveView(), RandomGen),
       channel_(std::make_unique<TChannelController>(Widget(), this, &traces_, [this] {
           // Settings applied, from the Channel window or the program.
           NewWaveform();
-          if (remembered_)
+          if (remembered_) {
               remembered_->RememberChannel(ChannelSettings());
+              remembered_->RememberSource(Source());
+          }
       }))
 {
 }
@@ -92,9 +94,9 @@ void TForm1::FormCreate(TObject*)
 
     xmg->Canvas()->Draw(0, 0, xmg->Bmp[0]);
 
-    // The response for whichever channel is chosen, which may have been before the
-    // window was made; for the ideal channel this is BuildPulse().
-    SetChannelSettings(remembered_ ? remembered_->Channel() : ChannelSettings());
+    // The channel chosen in the last run; nothing is drawn from the generators until Run.
+    if (remembered_)
+        ChooseChannelSettings({remembered_->Channel(), remembered_->Source()});
 
     if (remembered_) {
         displayKind_ = remembered_->Display();
@@ -143,9 +145,9 @@ void TForm1::FormCreate(TObject*)
 
 void TForm1::RestoreDefaults()
 {
-    const TChannelSettings designed;
+    const TSignalSettings designed;
     ApplyChannelSettings(designed);
-    if (TChannelWindow* window = Channel())
+    if (TChannelWindow* window = ChannelWindow())
         window->ShowSettings(designed);
     SetDisplay(Displays().front().Kind);
     SetPersistence(TDisplayOptions{}.Persistence);
@@ -183,7 +185,7 @@ void TForm1::SetFrameTime(double seconds)
 
 std::string TForm1::PictureDescription() const
 {
-    return DescribeChannel(ChannelSettings()) + "; " + display_->Describe();
+    return DescribeSignal(channel_->Signal()) + "; " + display_->Describe();
 }
 
 void TForm1::ShowChannelWindow()
@@ -191,23 +193,23 @@ void TForm1::ShowChannelWindow()
     channel_->ShowWindow();
 }
 
-TChannelWindow* TForm1::Channel() const
+TChannelWindow* TForm1::ChannelWindow() const
 {
     return channel_->Window();
 }
 
-void TForm1::ApplyChannelSettings(const TChannelSettings& settings)
+void TForm1::ApplyChannelSettings(const TSignalSettings& settings)
 {
     channel_->Apply(settings);
 }
 
 void TForm1::NewWaveform()
 {
-    display_->SignalChanges();
+    display_->SignalAboutToChange();
     // A stream makes its own signal as it goes: a waveform for the Run would go unused.
-    if (ChannelSettings().Source == TSourceKind::Run)
-        SynthWave();
-    traces_.Restart();
+    if (Source() == TSourceKind::Run)
+        SynthWave(channel_->Channel());
+    traces_.Restart(channel_->Channel(), Source());
     channel_->ShowFigures();
 }
 
@@ -243,7 +245,7 @@ void TForm1::FormClose(TObject*, TCloseAction&)
     StopFlag = true;
     if (remembered_) {
         remembered_->RememberWindowPlace(MainWindowName, Widget()->pos());
-        if (const TChannelWindow* window = Channel())
+        if (const TChannelWindow* window = ChannelWindow())
             remembered_->RememberWindowPlace(ChannelWindowName, window->pos());
     }
 }

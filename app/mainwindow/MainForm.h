@@ -38,12 +38,17 @@ public:
 
     // The "Channel" window (Ctrl+K), made when first asked for.
     void ShowChannelWindow();
-    TChannelWindow* Channel() const;
+    TChannelWindow* ChannelWindow() const;
     // The SNR sweep, once opened from the Channel window.
     TSweepWindow* ChannelSweep() const { return channel_->Sweep(); }
     // Takes new channel settings at once: the waveform is made again with them, and a
     // running loop draws on from it.
-    void ApplyChannelSettings(const TChannelSettings& settings);
+    void ApplyChannelSettings(const TSignalSettings& settings);
+    // Takes channel settings as the window's start-up does: no waveform is made before Run.
+    void ChooseChannelSettings(const TSignalSettings& settings) { channel_->Choose(settings); }
+    // The present channel and source of the traces.
+    const TChannelSettings& ChannelSettings() const { return channel_->Channel().Settings(); }
+    TSourceKind Source() const { return channel_->Source(); }
 
     TDisplay DisplayKind() const { return displayKind_; }
     TEyeDisplay& CurrentDisplay() const { return *display_; }

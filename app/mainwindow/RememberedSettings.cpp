@@ -215,25 +215,33 @@ TChannelSettings TRememberedSettings::Channel() const
 {
     TChannelSettings settings;
     if (const TChannelKindRow* kind = ChannelKindNamed(Text(ChannelKindKey).value_or("")))
-        settings.Channel = kind->Kind;
+        settings.Kind = kind->Kind;
     if (const std::optional<double> density = SettingOf(Text(DensityKey), MinDensity, MaxDensity))
         settings.Density = *density;
     if (const std::optional<double> snr = SettingOf(Text(SnrKey), MinSnrDb, MaxSnrDb))
         settings.SnrDb = *snr;
     if (const std::optional<double> jitter = SettingOf(Text(JitterKey), MinJitterPercent, MaxJitterPercent))
         settings.JitterPercent = *jitter;
-    if (Text(SourceKey) == StreamSource)
-        settings.Source = TSourceKind::Stream;
     return settings;
+}
+
+TSourceKind TRememberedSettings::Source() const
+{
+    return Text(SourceKey) == StreamSource ? TSourceKind::Stream : TSourceKind::Run;
 }
 
 void TRememberedSettings::RememberChannel(const TChannelSettings& settings)
 {
-    settings_->setValue(ChannelKindKey, QString(ChannelKindRow(settings.Channel).CommandName));
+    settings_->setValue(ChannelKindKey, QString(ChannelKindRow(settings.Kind).CommandName));
     settings_->setValue(DensityKey, QString::fromStdString(ShortestText(settings.Density)));
     settings_->setValue(SnrKey, QString::fromStdString(settings.SnrDb ? ShortestText(*settings.SnrDb) : Off));
     settings_->setValue(JitterKey, QString::fromStdString(ShortestText(settings.JitterPercent)));
-    settings_->setValue(SourceKey, settings.Source == TSourceKind::Stream ? StreamSource : RunSource);
+    Written();
+}
+
+void TRememberedSettings::RememberSource(TSourceKind source)
+{
+    settings_->setValue(SourceKey, source == TSourceKind::Stream ? StreamSource : RunSource);
     Written();
 }
 

@@ -43,6 +43,8 @@ public:
 
     TChannelSettings Channel() const;
     void RememberChannel(const TChannelSettings& settings);
+    TSourceKind Source() const;
+    void RememberSource(TSourceKind source);
     TDisplay Display() const;
     void RememberDisplay(TDisplay display);
     // One of the picture menu's half-lives; empty for the one that never fades.

@@ -1,6 +1,5 @@
 #include "EyeFrame.h"
 
-#include "CurrentChannel.h"
 #include "PictureLayout.h"
 #include "Raster.h"
 #include "SampleRow.h"
@@ -25,7 +24,7 @@ constexpr int CrossArm = 15;
 // Each cross is an upright stroke and then a level one, column by column, the thresholds
 // from the top. The uprights are drawn downwards but for the lowest, drawn upwards, so
 // that (lines leaving out their end point) it covers rows 65 to 94 where the others cover
-// y - 14 to y + 15; the window has always drawn it so.
+// y - 14 to y + 15, as the designed picture has it.
 constexpr std::array<TStroke, 16> MarkerStrokes = [] {
     std::array<TStroke, 16> strokes{};
     std::size_t n = 0;
@@ -68,11 +67,11 @@ bool ClipToPicture(TSegment& segment)
     return true;
 }
 
-int NextWindowStart()
+int NextWindowStart(TRandomGen& windows)
 {
     // Window starts fall on bit-cell boundaries, so samples 5 and 15 of every window are
     // the sampling instants under the markers.
-    return FirstWindowStart + SamplesPerBit * (RandomGen.Next() % WindowCount);
+    return FirstWindowStart + SamplesPerBit * (windows.Next() % WindowCount);
 }
 
 int SegmentsOf(const float* samples, TSegment* segments)

@@ -3,6 +3,7 @@
 // What one frame of the eye diagram draws into the picture's pixels, through its row
 // table (row 0 at the bottom).
 
+#include "RandomSources.h"
 #include "RowTable.h"
 #include "Waveform.h"
 
@@ -20,7 +21,7 @@ struct TSegment {
 bool ClipToPicture(TSegment& segment);
 
 // A frame draws this many traces, each a window of two bit periods: WindowSamples (21)
-// samples, 20 intervals. Of Wave there are WindowCount windows, starting at
+// samples, 20 intervals. Of a Run's waveform there are WindowCount windows, starting at
 // FirstWindowStart, FirstWindowStart + 10, ...
 inline constexpr int TracesPerFrame = 15;
 inline constexpr int WindowCount = 700;
@@ -28,8 +29,8 @@ inline constexpr int FirstWindowStart = 200;
 
 inline constexpr int WindowSegments = WindowSamples - 1;
 
-// The start of a window of Wave chosen at random, drawn from RandomGen.
-int NextWindowStart();
+// The start of a window of a Run's waveform chosen at random, drawn from windows.
+int NextWindowStart(TRandomGen& windows);
 // The WindowSegments segments of the window of samples, cut where they leave the picture,
 // into segments, left to right; segments wholly outside are left out. Returns how many
 // there are.

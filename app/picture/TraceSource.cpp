@@ -1,29 +1,17 @@
 #include "TraceSource.h"
 
-#include "CurrentChannel.h"
 #include "EyeFrame.h"
+#include "EyeMeasurement.h"
 
-namespace {
-
-// The same channel, whatever the source.
-bool SameChannel(TChannelSettings a, TChannelSettings b)
+void TTraceSource::Restart(const TChannel& channel, TSourceKind source)
 {
-    a.Source = b.Source;
-    return a == b;
-}
-
-} // namespace
-
-void TTraceSource::Restart()
-{
-    const TChannel& channel = CurrentChannel();
-    if (channel.Settings().Source == TSourceKind::Run) {
+    if (source == TSourceKind::Run) {
         stream_.reset();
-        statistics_ = EyeStatisticsOf(WaveView());
-        runCount_ = ViterbiCountOf(WaveView());
+        statistics_ = EyeStatisticsOf(run_);
+        runCount_ = ViterbiCountOf(run_);
         return;
     }
-    if (!stream_ || !SameChannel(stream_->Channel().Settings(), channel.Settings())) {
+    if (!stream_ || stream_->Channel().Settings() != channel.Settings()) {
         TNoiseGen mixer(seed_ + streamsMade_++);
         stream_ = std::make_unique<TStream>(channel, mixer.Next());
         decisions_.Start(stream_->NextWindowIndex());
@@ -42,8 +30,8 @@ void TTraceSource::ResetStatistics()
 TTrace TTraceSource::Next()
 {
     if (!stream_) {
-        const int start = NextWindowStart();
-        return {Wave + start, start};
+        const int start = NextWindowStart(*windows_);
+        return {run_.Samples.data() + start, start};
     }
     // Window k shows instants k and k + 1; each instant is counted once, as its window's
     // first.
@@ -51,5 +39,5 @@ TTrace TTraceSource::Next()
     const float* samples = stream_->NextWindow();
     statistics_.Add(stream_->LevelAt(window), samples + SamplesPerBit / 2 - PhaseReach);
     decisions_.Add(*stream_, samples[SamplesPerBit / 2]);
-    return {samples, -1};
+    return {samples, std::nullopt};
 }

@@ -73,6 +73,7 @@ enum TMode : unsigned { PictureMode = 1, SweepMode = 2, EitherMode = PictureMode
 
 struct TArguments {
     TChannelSettings settings;
+    TSourceKind source = TSourceKind::Run;
     TDisplay display = TDisplay::Phosphor;
     std::optional<double> persistence = TDisplayOptions{}.Persistence;
     bool report = false;
@@ -117,7 +118,7 @@ const TOption Options[] = {
          const TChannelKindRow* kind = ChannelKindNamed(value);
          if (!kind)
              return "--channel must be " + NamesOf(ChannelKinds()) + ", not \"" + value + "\"";
-         arguments.settings.Channel = kind->Kind;
+         arguments.settings.Kind = kind->Kind;
          return std::nullopt;
      }},
     {"--density", "D", TOption::Channel, "the Lorentzian's PW50/T, 1.0 to 3.5 in steps of\n0.1 (default 2.5)", EitherMode,
@@ -133,7 +134,7 @@ const TOption Options[] = {
      [](const TArguments& arguments) -> TCheck {
          if (arguments.Sweeps(TSweepAxis::Density))
              return SweptNote("--density", "density");
-         const TChannelKindRow& kind = ChannelKindRow(arguments.settings.Channel);
+         const TChannelKindRow& kind = ChannelKindRow(arguments.settings.Kind);
          if (kind.UsesDensity)
              return std::nullopt;
          return std::string("--density changes nothing for the ") + kind.Caption +
@@ -179,7 +180,7 @@ const TOption Options[] = {
      "windows of one waveform made at Run",
      EitherMode, false,
      [](const std::string&, TArguments& arguments) -> TCheck {
-         arguments.settings.Source = TSourceKind::Stream;
+         arguments.source = TSourceKind::Stream;
          return std::nullopt;
      }},
     {"--seed", "N", TOption::Channel,
@@ -191,7 +192,7 @@ const TOption Options[] = {
          return std::nullopt;
      },
      [](const TArguments& arguments) -> TCheck {
-         if (arguments.sweeping || arguments.settings.Source == TSourceKind::Stream)
+         if (arguments.sweeping || arguments.source == TSourceKind::Stream)
              return std::nullopt;
          return std::string("--seed changes nothing without --stream; it seeds the stream");
      }},
@@ -637,11 +638,11 @@ int main(int argc, char** argv)
         ExitForNoDisplay(ProgramName, reason, "leave QT_QPA_PLATFORM unset to draw without a display");
     };
     try {
-        // Chosen before the window is made, which builds the response for it; nothing
-        // is drawn from the generators until Run.
-        SetChannelSettings(arguments.settings);
         Application->Initialize();
         Application->CreateForm(Form1);
+        // As the window's start-up chooses it: nothing is drawn from the generators
+        // until Run.
+        Form1->ChooseChannelSettings({arguments.settings, arguments.source});
     } catch (const std::exception& error) {
         return Fail(std::string("start-up failed: ") + error.what(), 1);
     }

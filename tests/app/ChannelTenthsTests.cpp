@@ -15,7 +15,7 @@ protected:
     QDoubleSpinBox* Box(const char* name)
     {
         Form1->ShowChannelWindow();
-        return Form1->Channel()->findChild<QDoubleSpinBox*>(name);
+        return Form1->ChannelWindow()->findChild<QDoubleSpinBox*>(name);
     }
 
     // Typed as a user types it, over what the box held, and confirmed with Enter.
@@ -39,18 +39,18 @@ TEST_F(ChannelTenthsTest, TheSnrAndJitterBoxesTakeOneDecimal)
 
     Type(snr, "25.5");
     Type(jitter, "12.5");
-    ASSERT_TRUE(ChannelSettings().SnrDb.has_value());
-    EXPECT_EQ(*ChannelSettings().SnrDb, 25.5);
-    EXPECT_EQ(ChannelSettings().JitterPercent, 12.5);
+    ASSERT_TRUE(Form1->ChannelSettings().SnrDb.has_value());
+    EXPECT_EQ(*Form1->ChannelSettings().SnrDb, 25.5);
+    EXPECT_EQ(Form1->ChannelSettings().JitterPercent, 12.5);
     // As the snapshot program describes --snr 25.5 --jitter 12.5.
-    EXPECT_EQ(DescribeChannel(ChannelSettings()), "Ideal EPR4, SNR 25.5 dB, jitter 12.5 %");
+    EXPECT_EQ(DescribeChannel(Form1->ChannelSettings()), "Ideal EPR4, SNR 25.5 dB, jitter 12.5 %");
     EXPECT_EQ(snr->text().toStdString(), "25.5 dB");
 
     // Shown again, as the window shows settings applied elsewhere.
     TChannelSettings settings;
     settings.SnrDb = 33.3;
     settings.JitterPercent = 1.7;
-    Form1->Channel()->ShowSettings(settings);
+    Form1->ChannelWindow()->ShowSettings({settings});
     EXPECT_EQ(snr->text().toStdString(), "33.3 dB");
     EXPECT_EQ(jitter->text().toStdString(), "1.7 %");
 }
@@ -64,12 +64,12 @@ TEST_F(ChannelTenthsTest, AValueBelowTheLowestSettingIsOff)
     ASSERT_TRUE(snr && jitter);
     Type(snr, "20");
     Type(jitter, "5");
-    ASSERT_TRUE(ChannelSettings().SnrDb.has_value());
+    ASSERT_TRUE(Form1->ChannelSettings().SnrDb.has_value());
 
     Type(snr, "9.5");
     Type(jitter, "0.5");
-    EXPECT_FALSE(ChannelSettings().SnrDb.has_value());
-    EXPECT_EQ(ChannelSettings().JitterPercent, 0);
+    EXPECT_FALSE(Form1->ChannelSettings().SnrDb.has_value());
+    EXPECT_EQ(Form1->ChannelSettings().JitterPercent, 0);
     EXPECT_EQ(snr->text().toStdString(), "Off");
     EXPECT_EQ(jitter->text().toStdString(), "Off");
     EXPECT_TRUE(Application->LastExceptionMessage().empty()) << Application->LastExceptionMessage();

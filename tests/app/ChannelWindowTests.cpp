@@ -34,7 +34,7 @@ protected:
     static TChannelWindow* OpenWithCtrlK()
     {
         QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_K, Qt::ControlModifier);
-        TChannelWindow* window = Form1->Channel();
+        TChannelWindow* window = Form1->ChannelWindow();
         if (window) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         }
@@ -61,7 +61,7 @@ protected:
     static std::vector<std::string> ModelFigures()
     {
         std::vector<std::string> texts;
-        for (const auto& [name, text] : EyeFigureTexts(MeasureEye()))
+        for (const auto& [name, text] : EyeFigureTexts(EyeFiguresOf(WaveView())))
             texts.push_back(text);
         return texts;
     }
@@ -130,35 +130,35 @@ TEST_F(ChannelWindowTest, EverySettingIsReachedAndChangedFromTheKeyboard)
 
     channel->setFocus();
     Key(channel, Qt::Key_Down);
-    EXPECT_EQ(ChannelSettings().Channel, TChannelKind::Lorentzian);
+    EXPECT_EQ(Form1->ChannelSettings().Kind, TChannelKind::Lorentzian);
     EXPECT_TRUE(density->isEnabled());
     Key(channel, Qt::Key_Tab);
     ASSERT_TRUE(density->hasFocus());
     Key(QApplication::focusWidget(), Qt::Key_Up);
-    EXPECT_DOUBLE_EQ(ChannelSettings().Density, 2.6);
+    EXPECT_DOUBLE_EQ(Form1->ChannelSettings().Density, 2.6);
     Key(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(snr->hasFocus());
     Key(QApplication::focusWidget(), Qt::Key_Up);
-    ASSERT_TRUE(ChannelSettings().SnrDb.has_value());
-    EXPECT_EQ(*ChannelSettings().SnrDb, MinSnrDb) << "one step up from Off is the lowest SNR";
+    ASSERT_TRUE(Form1->ChannelSettings().SnrDb.has_value());
+    EXPECT_EQ(*Form1->ChannelSettings().SnrDb, MinSnrDb) << "one step up from Off is the lowest SNR";
     Key(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(jitter->hasFocus());
     Key(QApplication::focusWidget(), Qt::Key_Up);
-    EXPECT_EQ(ChannelSettings().JitterPercent, MinJitterPercent);
-    EXPECT_EQ(DescribeChannel(ChannelSettings()), "Lorentzian PW50/T 2.6, SNR 10 dB, jitter 1 %");
+    EXPECT_EQ(Form1->ChannelSettings().JitterPercent, MinJitterPercent);
+    EXPECT_EQ(DescribeChannel(Form1->ChannelSettings()), "Lorentzian PW50/T 2.6, SNR 10 dB, jitter 1 %");
     EXPECT_EQ(ShownFigures(window), ModelFigures());
     EXPECT_NE(ShownFigures(window).back(), "0 of 701") << "10 dB closes the eye for some samples";
 
     Key(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(source->hasFocus());
     Key(source, Qt::Key_Down);
-    EXPECT_EQ(ChannelSettings().Source, TSourceKind::Stream);
+    EXPECT_EQ(Form1->Source(), TSourceKind::Stream);
     Key(source, Qt::Key_Up);
-    EXPECT_EQ(ChannelSettings().Source, TSourceKind::Run);
+    EXPECT_EQ(Form1->Source(), TSourceKind::Run);
     Key(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(button->hasFocus());
     Key(button, Qt::Key_Space);
-    EXPECT_EQ(ChannelSettings(), TChannelSettings{});
+    EXPECT_EQ(Form1->ChannelSettings(), TChannelSettings{});
     EXPECT_EQ(snr->text(), "Off");
     EXPECT_EQ(channel->currentIndex(), 0);
     EXPECT_EQ(ShownFigures(window), (std::vector<std::string>{"0.0000", "1.000", "1.000", "1.000", "1.000", "0 of 701"}));
@@ -169,7 +169,7 @@ TEST_F(ChannelWindowTest, EverySettingIsReachedAndChangedFromTheKeyboard)
 TEST_F(ChannelWindowTest, SettingsPushedToTheirExtremesWhileRunningLeaveThePictureIntact)
 {
     TChannelSettings lorentzianLow;
-    lorentzianLow.Channel = TChannelKind::Lorentzian;
+    lorentzianLow.Kind = TChannelKind::Lorentzian;
     lorentzianLow.Density = MinDensity;
     TChannelSettings lorentzianWorst = lorentzianLow;
     lorentzianWorst.Density = MaxDensity;
@@ -190,8 +190,8 @@ TEST_F(ChannelWindowTest, SettingsPushedToTheirExtremesWhileRunningLeaveThePictu
         if (frame % 4 == 0 && step >= 0 && step <= int(std::size(steps)))
             Application->QueueCall([&, step] {
                 if (step < int(std::size(steps))) {
-                    Form1->Channel()->ShowSettings(steps[step]);
-                    Form1->ApplyChannelSettings(steps[step]);
+                    Form1->ChannelWindow()->ShowSettings({steps[step]});
+                    Form1->ApplyChannelSettings({steps[step]});
                     waves.push_back(Wave[1005]);
                 } else {
                     Press(Form1->Button2);
@@ -203,8 +203,8 @@ TEST_F(ChannelWindowTest, SettingsPushedToTheirExtremesWhileRunningLeaveThePictu
     for (std::size_t i = 1; i < waves.size(); ++i)
         EXPECT_NE(waves[i], waves[i - 1]) << "every change made a new waveform";
     EXPECT_EQ(waves.size(), std::size(steps));
-    EXPECT_EQ(ChannelSettings(), idealWorst);
-    EXPECT_EQ(ShownFigures(Form1->Channel()), ModelFigures());
+    EXPECT_EQ(Form1->ChannelSettings(), idealWorst);
+    EXPECT_EQ(ShownFigures(Form1->ChannelWindow()), ModelFigures());
     ExpectBorderAndMarkersIntact();
 }
 
@@ -227,7 +227,7 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
     boxes[1]->setValue(16);
     boxes[2]->setValue(2);
     sweep->findChild<QSpinBox*>()->setValue(20000);
-    sweep->Start(ChannelSettings());
+    sweep->Start(Form1->ChannelSettings());
     int responses = 0;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         ++responses; // the event loop runs while the sweep does
@@ -251,7 +251,7 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
     EXPECT_EQ(QString::fromUtf8(file.readAll()).count('\n'), 4) << "a heading and three points";
 
     sweep->findChild<QSpinBox*>()->setValue(100000000);
-    sweep->Start(ChannelSettings());
+    sweep->Start(Form1->ChannelSettings());
     ASSERT_TRUE(sweep->Running());
     sweep->Cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sweep->Running(); }, 10000));

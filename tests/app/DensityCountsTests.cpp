@@ -3,6 +3,7 @@
 
 #include "CurrentChannel.h"
 #include "DensityCounts.h"
+#include "DisplayClock.h"
 #include "EyeFrame.h"
 #include "PictureLayout.h"
 #include "Raster.h"
@@ -33,6 +34,17 @@ public:
 private:
     std::vector<std::uint8_t> pixels_;
     std::vector<PixelRow> rows_;
+};
+
+// Renders as the density display does: each render fades the counts by the time since
+// the last, as the display's pacing measures it, and counts the traces noted, windows of
+// Wave.
+struct TRenderClock {
+    TRenderPacing pacing{TDensityCounts::MaxFramesBetweenRenders};
+    void operator()(TDensityCounts& counts, RowTable picture, double now)
+    {
+        counts.Render(picture, pacing.Rendered(now), Wave);
+    }
 };
 
 struct Spot {
@@ -85,18 +97,19 @@ TEST(DensityDecayTest, AfterAKnownTimeCountsAndTheirRampStepsAreWhereTheHalfLife
     for (const double halfLife : {0.1, 1.0, 10.0}) {
         SCOPED_TRACE(halfLife);
         TDensityCounts display;
+        TRenderClock renderAt;
         display.SetPersistence(halfLife);
         for (const Spot& spot : spots)
             Hit(display, spot);
         PictureRows picture;
-        display.Render(picture.Rows(), 100.0);
+        renderAt(display, picture.Rows(), 100.0);
         for (const Spot& spot : spots)
             EXPECT_EQ(picture.At(spot.x, spot.y),
                       TDensityCounts::IndexFor(spot.hits * 256, 256u, spots[0].hits * 256));
         EXPECT_EQ(picture.At(50, 10), RampFirst + 1) << "the smallest count, one step above black";
 
         for (const double since : {1.0, 3.0}) { // half-lives since the first render
-            display.Render(picture.Rows(), 100.0 + since * halfLife);
+            renderAt(display, picture.Rows(), 100.0 + since * halfLife);
             const double left = std::exp2(-since);
             const double largest = spots[0].hits * 256 * left;
             const double smallest = 256 * left;
@@ -120,19 +133,19 @@ TEST(DensityDecayTest, AfterAKnownTimeCountsAndTheirRampStepsAreWhereTheHalfLife
 // at the renders of a slow screen or of a fast one.
 TEST(DensityDecayTest, ALoneTraceFadesWithItsHalfLifeAtAnyRenderRate)
 {
-    SetChannelSettings(TChannelSettings{});
     RandomGen.Seed(1);
-    SynthWave();
+    SynthWave(TChannel{});
     const struct {
         double halfLife, rendersPerSecond;
     } cases[] = {{1.0, 60.0}, {0.5, 1000.0}, {0.1, 60.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.halfLife << " s, " << c.rendersPerSecond << " renders/s");
         TDensityCounts display;
+        TRenderClock renderAt;
         display.SetPersistence(c.halfLife);
         display.AddTrace(2800);
         PictureRows picture;
-        display.Render(picture.Rows(), 0.0);
+        renderAt(display, picture.Rows(), 0.0);
         std::vector<std::pair<int, int>> covered;
         for (int y = 0; y < PictureHeight; ++y)
             for (int x = 0; x < PictureWidth; ++x)
@@ -143,7 +156,7 @@ TEST(DensityDecayTest, ALoneTraceFadesWithItsHalfLifeAtAnyRenderRate)
         ASSERT_GT(covered.size(), 100u);
         const int perHalfLife = static_cast<int>(std::lround(c.halfLife * c.rendersPerSecond));
         for (int render = 1; render <= 2 * perHalfLife; ++render) {
-            display.Render(picture.Rows(), render / c.rendersPerSecond);
+            renderAt(display, picture.Rows(), render / c.rendersPerSecond);
             if (render % perHalfLife == 0) {
                 const double expected = TDensityCounts::HitUnit * std::exp2(-render / perHalfLife);
                 for (const auto& [x, y] : covered)
@@ -160,14 +173,14 @@ TEST(DensityDecayTest, ALoneTraceFadesWithItsHalfLifeAtAnyRenderRate)
 // every render, each times 2^(-age / half-life).
 TEST(DensityDecayTest, ARarePathSettlesWhereItsRateAndTheHalfLifePutIt)
 {
-    SetChannelSettings(TChannelSettings{});
     RandomGen.Seed(1);
-    SynthWave();
+    SynthWave(TChannel{});
     const double halfLife = 0.2;
     const int tracesPerSecond = 10;
     for (const int rendersPerSecond : {60, 1000}) {
         SCOPED_TRACE(rendersPerSecond);
         TDensityCounts display;
+        TRenderClock renderAt;
         display.SetPersistence(halfLife);
         const int rendersPerTrace = rendersPerSecond / tracesPerSecond;
         const int renders = static_cast<int>(std::lround(5 * halfLife * rendersPerSecond)) + rendersPerTrace / 2;
@@ -178,7 +191,7 @@ TEST(DensityDecayTest, ARarePathSettlesWhereItsRateAndTheHalfLifePutIt)
                 display.AddTrace(2800);
                 expected += std::exp2(-(renders - render) / (halfLife * rendersPerSecond));
             }
-            display.Render(picture.Rows(), static_cast<double>(render) / rendersPerSecond);
+            renderAt(display, picture.Rows(), static_cast<double>(render) / rendersPerSecond);
         }
         expected *= TDensityCounts::HitUnit;
         int covered = 0;
@@ -197,18 +210,19 @@ TEST(DensityDecayTest, ARarePathSettlesWhereItsRateAndTheHalfLifePutIt)
 TEST(DensityDecayTest, AnInfinitePersistenceNeverFadesAndHalvingKeepsThePicture)
 {
     TDensityCounts display;
+    TRenderClock renderAt;
     display.SetPersistence(std::nullopt);
     Hit(display, {5, 5, 7});
     PictureRows before;
-    display.Render(before.Rows(), 0.0);
+    renderAt(display, before.Rows(), 0.0);
     PictureRows later;
-    display.Render(later.Rows(), 1e6);
+    renderAt(display, later.Rows(), 1e6);
     EXPECT_EQ(display.Count(5, 5), 7 * TDensityCounts::HitUnit);
     EXPECT_EQ(later.At(5, 5), before.At(5, 5));
 
     CountLine(display.Rows(), 6, 5, 7, 5, TDensityCounts::HalvingThreshold + 2);
     PictureRows big;
-    display.Render(big.Rows(), 2e6);
+    renderAt(display, big.Rows(), 2e6);
     EXPECT_EQ(display.Count(6, 5), TDensityCounts::HalvingThreshold / 2 + 1);
     EXPECT_EQ(display.Count(5, 5), 7 * TDensityCounts::HitUnit / 2);
     EXPECT_EQ(big.At(6, 5), RampLast);
@@ -220,6 +234,7 @@ TEST(DensityDecayTest, AnInfinitePersistenceNeverFadesAndHalvingKeepsThePicture)
 TEST(DensityDecayTest, AHalfLifeIsAPositiveNumberOfSeconds)
 {
     TDensityCounts display;
+    TRenderClock renderAt;
     for (const double wrong : {0.0, -1.0, std::nan(""), double(INFINITY)})
         EXPECT_THROW(display.SetPersistence(wrong), std::invalid_argument) << wrong;
     EXPECT_EQ(display.Persistence(), 1.0) << "unchanged";
@@ -227,41 +242,20 @@ TEST(DensityDecayTest, AHalfLifeIsAPositiveNumberOfSeconds)
     EXPECT_FALSE(display.Persistence().has_value());
 }
 
-TEST(DensityDecayTest, ARenderIsDueOncePerRefreshAndAfterAtMostSoManyFrames)
+TEST(DensityPacingTest, ARenderIsDueOncePerRefreshAndAfterAtMostSoManyFrames)
 {
     const double refresh = 1.0 / 32;
     TDensityCounts display;
-    EXPECT_TRUE(display.FrameDrawn(5.0, refresh)) << "the first frame is shown at once";
+    TRenderClock renderAt;
+    EXPECT_TRUE(renderAt.pacing.RenderDue(5.0, refresh)) << "the first frame is shown at once";
     PictureRows picture;
-    display.Render(picture.Rows(), 5.0);
-    EXPECT_FALSE(display.FrameDrawn(5.0 + refresh / 2, refresh));
-    EXPECT_TRUE(display.FrameDrawn(5.0 + refresh, refresh));
-    display.Render(picture.Rows(), 5.0 + refresh);
+    renderAt(display, picture.Rows(), 5.0);
+    EXPECT_FALSE(renderAt.pacing.RenderDue(5.0 + refresh / 2, refresh));
+    EXPECT_TRUE(renderAt.pacing.RenderDue(5.0 + refresh, refresh));
+    renderAt(display, picture.Rows(), 5.0 + refresh);
     for (std::uint32_t frame = 1; frame < TDensityCounts::MaxFramesBetweenRenders; ++frame)
-        ASSERT_FALSE(display.FrameDrawn(5.0 + refresh, refresh));
-    EXPECT_TRUE(display.FrameDrawn(5.0 + refresh, refresh)) << "a clock that stands still cannot hold the counts up";
-}
-
-// The caller's refresh interval is believed between 24 and 240 Hz; anything else, a
-// screen that reports nonsense or none, renders at 60 Hz.
-TEST(DensityDecayTest, ARefreshIntervalOutsideWhatScreensDoCountsAsSixtyHertz)
-{
-    const struct {
-        double given, used;
-    } cases[] = {
-        {1.0 / 240, 1.0 / 240}, {1.0 / 144, 1.0 / 144}, {1.0 / 24, 1.0 / 24},   {1.0 / 1000, 1.0 / 60},
-        {0.5, 1.0 / 60},        {0.0, 1.0 / 60},        {-1.0 / 60, 1.0 / 60},   {std::nan(""), 1.0 / 60},
-        {double(INFINITY), 1.0 / 60},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.given);
-        TDensityCounts display;
-        ASSERT_TRUE(display.FrameDrawn(20.0, c.given));
-        PictureRows picture;
-        display.Render(picture.Rows(), 20.0);
-        EXPECT_FALSE(display.FrameDrawn(20.0 + c.used * 0.999, c.given));
-        EXPECT_TRUE(display.FrameDrawn(20.0 + c.used * 1.001, c.given));
-    }
+        ASSERT_FALSE(renderAt.pacing.RenderDue(5.0 + refresh, refresh));
+    EXPECT_TRUE(renderAt.pacing.RenderDue(5.0 + refresh, refresh)) << "a clock that stands still cannot hold the counts up";
 }
 
 // A clock that goes back (a frame clock started again) neither stops the renders nor
@@ -271,18 +265,19 @@ TEST(DensityDecayTest, AClockThatGoesBackStartsTheRefreshAndTheDecayFromItsNewTi
 {
     const double refresh = 1.0 / 60;
     TDensityCounts display;
+    TRenderClock renderAt;
     Hit(display, {7, 7, 1});
     PictureRows picture;
-    display.Render(picture.Rows(), 100.0);
-    EXPECT_FALSE(display.FrameDrawn(50.0, refresh));
-    EXPECT_FALSE(display.FrameDrawn(50.0 + refresh / 2, refresh));
-    ASSERT_TRUE(display.FrameDrawn(50.0 + refresh * 1.001, refresh)) << "one refresh after the clock went back";
-    display.Render(picture.Rows(), 50.0 + refresh);
+    renderAt(display, picture.Rows(), 100.0);
+    EXPECT_FALSE(renderAt.pacing.RenderDue(50.0, refresh));
+    EXPECT_FALSE(renderAt.pacing.RenderDue(50.0 + refresh / 2, refresh));
+    ASSERT_TRUE(renderAt.pacing.RenderDue(50.0 + refresh * 1.001, refresh)) << "one refresh after the clock went back";
+    renderAt(display, picture.Rows(), 50.0 + refresh);
     EXPECT_NEAR(display.Count(7, 7), TDensityCounts::HitUnit * std::exp2(-refresh), 1.0)
         << "one refresh of decay, counted from the new time";
-    display.Render(picture.Rows(), 10.0);
+    renderAt(display, picture.Rows(), 10.0);
     EXPECT_NEAR(display.Count(7, 7), TDensityCounts::HitUnit * std::exp2(-refresh), 1.0) << "going back is no time";
-    display.Render(picture.Rows(), 11.0);
+    renderAt(display, picture.Rows(), 11.0);
     EXPECT_NEAR(display.Count(7, 7), TDensityCounts::HitUnit * std::exp2(-refresh) / 2, 1.0) << "a half-life later";
 }
 
@@ -291,11 +286,11 @@ TEST(DensityDecayTest, AClockThatGoesBackStartsTheRefreshAndTheDecayFromItsNewTi
 // its own, says which.
 TEST(DensityCountTest, NotedTracesAddAHitToEachPixelTheyCoverOncePerTrace)
 {
-    SetChannelSettings(TChannelSettings{}); // the response, as at start-up
     RandomGen.Seed(1);
-    SynthWave();
+    SynthWave(TChannel{});
     const int windows[] = {FirstWindowStart, 2800, 2800, 3490, 7190, 2800};
     TDensityCounts display;
+    TRenderClock renderAt;
     std::vector<std::uint32_t> expected(std::size_t{PictureWidth} * PictureHeight);
     for (const int start : windows) {
         display.AddTrace(start);
@@ -306,7 +301,7 @@ TEST(DensityCountTest, NotedTracesAddAHitToEachPixelTheyCoverOncePerTrace)
                 expected[std::size_t{PictureWidth} * y + x] += alone.At(x, y) == TraceIndex ? 1 : 0;
     }
     EXPECT_EQ(display.Count(100, 100), 0u) << "noted, not yet counted";
-    display.CountTraces();
+    display.CountTraces(Wave);
     int covered = 0;
     for (int y = 0; y < PictureHeight; ++y)
         for (int x = 0; x < PictureWidth; ++x) {
@@ -315,7 +310,7 @@ TEST(DensityCountTest, NotedTracesAddAHitToEachPixelTheyCoverOncePerTrace)
             covered += expected[std::size_t{PictureWidth} * y + x] != 0;
         }
     EXPECT_GT(covered, 3 * PictureWidth) << "four different traces, crossing here and there";
-    display.CountTraces();
+    display.CountTraces(Wave);
     EXPECT_EQ(display.Count(0, 0), expected[0] * TDensityCounts::HitUnit) << "counted once only";
 }
 

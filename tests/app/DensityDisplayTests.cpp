@@ -154,7 +154,7 @@ TEST_F(DensityWindowTest, ThePictureReachesTheScreenAtMostOncePerRefreshInEither
 TEST_F(DensityWindowTest, AChangeOfSettingsClearsTheDensityEvenWithoutFading)
 {
     TChannelSettings lorentzian;
-    lorentzian.Channel = TChannelKind::Lorentzian;
+    lorentzian.Kind = TChannelKind::Lorentzian;
     lorentzian.Density = MaxDensity;
     Form1->SetFrameTime(1e-4);
     Form1->SetPersistence(std::nullopt);
@@ -163,7 +163,7 @@ TEST_F(DensityWindowTest, AChangeOfSettingsClearsTheDensityEvenWithoutFading)
     Form1->OnFrameDrawn = [&](TObject*) {
         ++frames;
         if (frames == 2000)
-            Application->QueueCall([&] { Form1->ApplyChannelSettings(lorentzian); });
+            Application->QueueCall([&] { Form1->ApplyChannelSettings({lorentzian}); });
         if (frames == 4000)
             StopFlag = true;
     };

@@ -103,7 +103,7 @@ TEST(DensityScaleTest, ARenderShowsEveryCountAtTheSearchsIndex)
     std::vector<PixelRow> rows(PictureHeight);
     for (std::size_t y = 0; y < rows.size(); ++y)
         rows[y] = pixels.data() + std::size_t{PictureBitmapWidth} * y;
-    counts.Render(rows.data(), 0.0);
+    counts.Render(rows.data(), 0.0, nullptr);
 
     std::uint32_t smallest = UINT32_MAX, largest = 0;
     int empty = 0;

@@ -29,7 +29,6 @@ protected:
     {
         RandomGen.Seed(1);
         NoiseGen.Seed(NoiseGenStartupSeed);
-        SetChannelSettings(TChannelSettings{});
         StopFlag = false;
         application_ = std::make_unique<TApplication>();
         Application->Initialize();

@@ -180,16 +180,15 @@ TEST_F(RememberingTest, EveryChoiceSurvivesARestart)
     const QString pictures = folder_.filePath("pictures");
     ASSERT_TRUE(QDir().mkdir(pictures));
     TChannelSettings channel;
-    channel.Channel = TChannelKind::Lorentzian;
+    channel.Kind = TChannelKind::Lorentzian;
     channel.Density = 3.1;
     channel.SnrDb = 27.5;
     channel.JitterPercent = 4.5;
-    channel.Source = TSourceKind::Stream;
 
     AnswerOpen(palette);
     Choose("Density");
     Choose("3 s");
-    Form1->ApplyChannelSettings(channel);
+    Form1->ApplyChannelSettings({channel, TSourceKind::Stream});
     AnswerSave((pictures + "/eye.png").toStdString());
     ASSERT_TRUE(Application->LastExceptionMessage().empty()) << Application->LastExceptionMessage();
     const QRect screen = Form1->Widget()->screen()->availableGeometry();
@@ -197,10 +196,11 @@ TEST_F(RememberingTest, EveryChoiceSurvivesARestart)
     const QPoint channelPlace = screen.topLeft() + QPoint(20, 60);
     Form1->Widget()->move(mainPlace);
     Form1->ShowChannelWindow();
-    Form1->Channel()->move(channelPlace);
+    Form1->ChannelWindow()->move(channelPlace);
 
     Restart();
-    EXPECT_EQ(ChannelSettings(), channel);
+    EXPECT_EQ(Form1->ChannelSettings(), channel);
+    EXPECT_EQ(Form1->Source(), TSourceKind::Stream);
     EXPECT_EQ(Form1->DisplayKind(), TDisplay::Density);
     EXPECT_EQ(Form1->CurrentDisplay().Describe(), "density display, persistence 3 s");
     EXPECT_TRUE(ItemIn(Form1->Menu(), "Density")->Checked());
@@ -211,8 +211,8 @@ TEST_F(RememberingTest, EveryChoiceSurvivesARestart)
     EXPECT_EQ(AnswerOpen(""), palette) << "Load Palette proposes the palette last loaded";
     EXPECT_EQ(AnswerSave(""), pictures.toStdString()) << "Save Picture opens where the last picture went";
     Form1->ShowChannelWindow();
-    EXPECT_EQ(Form1->Channel()->pos(), channelPlace);
-    EXPECT_EQ(Form1->Channel()->findChild<QDoubleSpinBox*>("snr")->value(), 27.5) << "the window shows the channel";
+    EXPECT_EQ(Form1->ChannelWindow()->pos(), channelPlace);
+    EXPECT_EQ(Form1->ChannelWindow()->findChild<QDoubleSpinBox*>("snr")->value(), 27.5) << "the window shows the channel";
 }
 
 // With no settings file the window starts exactly as the designed one, and starting
@@ -224,7 +224,7 @@ TEST_F(RememberingTest, WithoutASettingsFileTheWindowStartsAsDesignedAndWritesNo
     const std::vector<std::uint32_t> colours = PictureColours();
     const QPoint place = Form1->Widget()->pos();
     EXPECT_EQ(colours, DesignedColours());
-    EXPECT_EQ(ChannelSettings(), TChannelSettings{});
+    EXPECT_EQ(Form1->ChannelSettings(), TChannelSettings{});
     EXPECT_EQ(Form1->DisplayKind(), TDisplay::Phosphor);
     EXPECT_EQ(Form1->xmg->PalFileName, "");
     EXPECT_FALSE(QFile::exists(SettingsFile()));
@@ -251,7 +251,7 @@ TEST_F(RememberingTest, WrongStoredValuesTakeTheDefaultAndTheWindowStarts)
     }
     const std::string good = WritePalette("good.pal");
     TChannelSettings lorentzian;
-    lorentzian.Channel = TChannelKind::Lorentzian;
+    lorentzian.Kind = TChannelKind::Lorentzian;
     TChannelSettings noisy;
     noisy.SnrDb = 12.5;
     static constexpr char GarbageBytes[] = "\x00\xff\xfe[[[=\n\x01\x02]]\n=\n";
@@ -284,8 +284,8 @@ TEST_F(RememberingTest, WrongStoredValuesTakeTheDefaultAndTheWindowStarts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         StartOn(c.file);
-        EXPECT_EQ(DescribeChannel(ChannelSettings()), DescribeChannel(c.channel));
-        EXPECT_EQ(ChannelSettings(), c.channel);
+        EXPECT_EQ(DescribeChannel(Form1->ChannelSettings()), DescribeChannel(c.channel));
+        EXPECT_EQ(Form1->ChannelSettings(), c.channel);
         EXPECT_EQ(Form1->DisplayKind(), c.display);
         const TDisplay shown = Form1->DisplayKind();
         Form1->SetDisplay(TDisplay::Density);
@@ -297,7 +297,7 @@ TEST_F(RememberingTest, WrongStoredValuesTakeTheDefaultAndTheWindowStarts)
         EXPECT_LE((Form1->Widget()->geometry().center() - screen.center()).manhattanLength(), 4) << "centred";
         EXPECT_EQ(AnswerSave(""), QDir::currentPath().toStdString());
         Form1->ShowChannelWindow();
-        EXPECT_TRUE(screen.intersects(Form1->Channel()->frameGeometry())) << "the Channel window on the screen";
+        EXPECT_TRUE(screen.intersects(Form1->ChannelWindow()->frameGeometry())) << "the Channel window on the screen";
         EXPECT_TRUE(Application->LastExceptionMessage().empty()) << Application->LastExceptionMessage();
     }
 }
@@ -307,10 +307,10 @@ TEST_F(RememberingTest, WrongStoredValuesTakeTheDefaultAndTheWindowStarts)
 TEST_F(RememberingTest, StoredTenthsComeBackExactly)
 {
     StartOn("[Channel]\nKind=lorentzian\nDensity=1.2\nSNR=33.3\nJitter=17.9\n");
-    EXPECT_EQ(ChannelSettings().Density, 1.2);
-    EXPECT_EQ(ChannelSettings().SnrDb, 33.3);
-    EXPECT_EQ(ChannelSettings().JitterPercent, 17.9);
-    EXPECT_EQ(DescribeChannel(ChannelSettings()), "Lorentzian PW50/T 1.2, SNR 33.3 dB, jitter 17.9 %");
+    EXPECT_EQ(Form1->ChannelSettings().Density, 1.2);
+    EXPECT_EQ(Form1->ChannelSettings().SnrDb, 33.3);
+    EXPECT_EQ(Form1->ChannelSettings().JitterPercent, 17.9);
+    EXPECT_EQ(DescribeChannel(Form1->ChannelSettings()), "Lorentzian PW50/T 1.2, SNR 33.3 dB, jitter 17.9 %");
 }
 
 // Restore Defaults brings back the designed channel, display, persistence and colours at
@@ -319,25 +319,25 @@ TEST_F(RememberingTest, RestoreDefaultsAndIdealChannelBringBackTheDesignedStateA
 {
     const std::string palette = WritePalette("red.pal");
     TChannelSettings channel;
-    channel.Channel = TChannelKind::Lorentzian;
+    channel.Kind = TChannelKind::Lorentzian;
     channel.SnrDb = 20;
-    Form1->ApplyChannelSettings(channel);
+    Form1->ApplyChannelSettings({channel});
     Form1->ShowChannelWindow();
-    Form1->Channel()->findChild<QPushButton*>("ideal")->click();
-    EXPECT_EQ(ChannelSettings(), TChannelSettings{});
+    Form1->ChannelWindow()->findChild<QPushButton*>("ideal")->click();
+    EXPECT_EQ(Form1->ChannelSettings(), TChannelSettings{});
     Restart();
-    EXPECT_EQ(ChannelSettings(), TChannelSettings{}) << "Ideal Channel is remembered";
+    EXPECT_EQ(Form1->ChannelSettings(), TChannelSettings{}) << "Ideal Channel is remembered";
 
     AnswerOpen(palette);
     Choose("Density");
     Choose("Infinite");
-    Form1->ApplyChannelSettings(channel);
+    Form1->ApplyChannelSettings({channel});
     Form1->ShowChannelWindow();
     ASSERT_NE(PictureColours(), DesignedColours());
 
     Choose("Restore Defaults");
     const auto expectDesigned = [] {
-        EXPECT_EQ(ChannelSettings(), TChannelSettings{});
+        EXPECT_EQ(Form1->ChannelSettings(), TChannelSettings{});
         EXPECT_EQ(Form1->DisplayKind(), TDisplay::Phosphor);
         EXPECT_TRUE(ItemIn(Form1->Menu(), "Phosphor")->Checked());
         EXPECT_TRUE(ItemIn(Form1->Menu(), "1 s")->Checked());
@@ -346,7 +346,7 @@ TEST_F(RememberingTest, RestoreDefaultsAndIdealChannelBringBackTheDesignedStateA
         EXPECT_EQ(Shown(125, 320), MarkerGreen);
     };
     expectDesigned();
-    EXPECT_EQ(Form1->Channel()->findChild<QDoubleSpinBox*>("snr")->text().toStdString(), "Off") << "the window shows it";
+    EXPECT_EQ(Form1->ChannelWindow()->findChild<QDoubleSpinBox*>("snr")->text().toStdString(), "Off") << "the window shows it";
     Form1->SetDisplay(TDisplay::Density);
     EXPECT_EQ(Form1->CurrentDisplay().Describe(), "density display, persistence 1 s");
     Form1->SetDisplay(TDisplay::Phosphor);

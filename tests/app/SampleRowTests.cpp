@@ -57,9 +57,9 @@ std::vector<float> ValuesToCheck()
 {
     std::vector<float> values;
     // Every sample of fifty waveforms.
-    BuildPulse();
+    const TChannel ideal;
     for (int run = 0; run < 50; ++run) {
-        SynthWave();
+        SynthWave(ideal);
         values.insert(values.end(), std::begin(Wave), std::end(Wave));
     }
     // Both sides of every row boundary, and of zero, where extended precision rounds.

@@ -378,7 +378,7 @@ TEST(SnapshotChannelTest, ReportAndDescriptionFollowTheModelAndTheSameOptionsGiv
         TChannelSettings settings;
     };
     TChannelSettings lorentzian;
-    lorentzian.Channel = TChannelKind::Lorentzian;
+    lorentzian.Kind = TChannelKind::Lorentzian;
     TChannelSettings dense = lorentzian;
     dense.Density = 3.5;
     dense.SnrDb = 30;
@@ -402,17 +402,15 @@ TEST(SnapshotChannelTest, ReportAndDescriptionFollowTheModelAndTheSameOptionsGiv
 
         RandomGen.Seed(1);
         NoiseGen.Seed(NoiseGenStartupSeed);
-        SetChannelSettings(c.settings);
-        SynthWave();
+        SynthWave(TChannel(c.settings));
         QString expected;
-        for (const auto& [name, text] : EyeFigureTexts(MeasureEye()))
+        for (const auto& [name, text] : EyeFigureTexts(EyeFiguresOf(WaveView())))
             expected += QString::fromStdString(name).toLower() + ": " + QString::fromStdString(text) + "\n";
         // The waveform's figures as always, then those of the statistical eye.
         EXPECT_TRUE(run.output.startsWith(expected + "bit instants: 701\n")) << run.output.toStdString();
         EXPECT_EQ(QImage(first).text("Description").toStdString(), DescribeChannel(c.settings) + "; phosphor display");
         EXPECT_EQ(QImage(first), QImage(second));
     }
-    SetChannelSettings(TChannelSettings{});
 }
 
 // Headless, the density display's clock is the frames', so the same options draw the same

@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, NearTheRightEdgeTheChannelWindowOpensOnTheLeft)
     const QRect screen = Form1->Widget()->screen()->availableGeometry();
     // Its size, from a first opening.
     Form1->ShowChannelWindow();
-    TChannelWindow* window = Form1->Channel();
+    TChannelWindow* window = Form1->ChannelWindow();
     ASSERT_NE(window, nullptr);
     const QSize size = window->frameGeometry().size();
     window->hide();

@@ -39,8 +39,7 @@ TEST_F(BitDecisionsRunTest, NoiseFreeWaveformsAreDecidedWithoutAnError)
 {
     for (const TChannelSettings& settings : NoiseFree) {
         SCOPED_TRACE(DescribeChannel(settings));
-        SetChannelSettings(settings);
-        SynthWave();
+        SynthWave(TChannel(settings));
         const TBitCount count = ViterbiCountOf(WaveView());
         EXPECT_EQ(count.Bits, 701);
         EXPECT_EQ(count.Errors, 0);

@@ -1,5 +1,6 @@
 #include "ChannelFixture.h"
 #include "CurrentChannel.h"
+#include "IdealResponse.h"
 #include "LorentzianResponse.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +48,14 @@ TEST_F(ChannelSettingsTest, EqualisedResponseMeetsTheTargetWithinTheResidual)
 {
     for (const double density : {1.0, 2.5, 3.5}) {
         SCOPED_TRACE(density);
-        SetChannelSettings(Lorentzian(density));
-        const double residual = Equaliser().Residual;
+        const TChannel channel(Lorentzian(density));
+        const std::array<float, PulseLength> pulse = PulseOf(channel);
+        const double residual = channel.FittedEqualiser()->Residual;
         // Small enough for the check to mean something: the fit is close.
         EXPECT_LT(residual, 0.05);
         for (int i = 5; i < PulseLength; i += SamplesPerBit) {
             const double target = i == 105 ? 2 : i == 95 || i == 115 ? 1 : 0;
-            EXPECT_NEAR(Pulse[i], target, residual + 1e-6) << "entry " << i;
+            EXPECT_NEAR(pulse[i], target, residual + 1e-6) << "entry " << i;
         }
     }
 }
@@ -78,9 +80,9 @@ TEST_F(ChannelSettingsTest, EqualiserNoiseGainGrowsWithDensity)
         EXPECT_GT(equaliser.NoiseGain, previous) << "density " << row.Density;
         previous = equaliser.NoiseGain;
     }
-    // The present settings' equaliser follows the density.
-    SetChannelSettings(Lorentzian(3.5));
-    EXPECT_EQ(Equaliser().Taps, DesignEqualiser(3.5).Taps);
+    // The channel's equaliser follows the density; the ideal channel has none.
+    EXPECT_EQ(TChannel(Lorentzian(3.5)).FittedEqualiser()->Taps, DesignEqualiser(3.5).Taps);
+    EXPECT_EQ(TChannel().FittedEqualiser(), nullptr);
 }
 
 // The first waveform after start-up, as the channel made it before it had settings.
@@ -88,19 +90,16 @@ constexpr std::uint64_t StartupWaveFingerprint = 0xd3dd9aab15f6e76bu;
 
 TEST_F(ChannelSettingsTest, IdealChannelComesBackBitForBit)
 {
-    BuildPulse();
-    float startup[PulseLength];
-    std::copy(std::begin(Pulse), std::end(Pulse), startup);
-    SynthWave();
+    const std::array<float, PulseLength> startup = PulseOf(TChannel());
+    EXPECT_EQ(startup, DesignedPulse());
+    SynthWave(TChannel());
     ASSERT_EQ(WaveFingerprint(), StartupWaveFingerprint) << std::hex << WaveFingerprint();
 
-    SetChannelSettings(Lorentzian(3.5, 20.0, 10));
-    EXPECT_NE(std::memcmp(Pulse, startup, sizeof Pulse), 0);
-    SynthWave();
-    SetChannelSettings({});
-    EXPECT_EQ(std::memcmp(Pulse, startup, sizeof Pulse), 0);
+    EXPECT_NE(PulseOf(TChannel(Lorentzian(3.5, 20.0, 10))), startup);
+    SynthWave(TChannel(Lorentzian(3.5, 20.0, 10)));
+    EXPECT_EQ(PulseOf(TChannel()), startup);
     RandomGen.Seed(1);
-    SynthWave();
+    SynthWave(TChannel());
     EXPECT_EQ(WaveFingerprint(), StartupWaveFingerprint) << std::hex << WaveFingerprint();
 }
 
@@ -113,16 +112,16 @@ TEST_F(ChannelSettingsTest, NoiseAndJitterLeaveRandomGenAlone)
     const TChannelSettings table[] = {Ideal(), Ideal(10.0, 20), Lorentzian(3.5, 10.0, 20), Lorentzian(1.0, 40.0, 1)};
     for (const auto& settings : table) {
         SCOPED_TRACE(DescribeChannel(settings));
-        SetChannelSettings(settings);
+        const TChannel channel(settings);
         RandomGen.Seed(1);
         NoiseGen.Seed(NoiseGenStartupSeed);
-        SynthWave();
+        SynthWave(channel);
         const std::vector<std::int8_t> transitions(std::begin(Transitions), std::end(Transitions));
         if (expectedTransitions.empty())
             expectedTransitions = transitions;
         EXPECT_EQ(transitions, expectedTransitions);
         const std::uint64_t first = WaveFingerprint();
-        SynthWave();
+        SynthWave(channel);
 
         TRandomGen reference;
         for (int i = 0; i < 1 + 2 * TransitionCells; ++i)
@@ -132,7 +131,7 @@ TEST_F(ChannelSettingsTest, NoiseAndJitterLeaveRandomGenAlone)
 
         RandomGen.Seed(1);
         NoiseGen.Seed(NoiseGenStartupSeed);
-        SynthWave();
+        SynthWave(channel);
         EXPECT_EQ(WaveFingerprint(), first);
     }
 }
@@ -145,20 +144,19 @@ TEST_F(ChannelSettingsTest, OutOfRangeSettingsAreRefusedAndChangeNothing)
         Ideal(40.1),             Ideal(nan),               Ideal({}, 0.5),          Ideal({}, 20.5),
         Ideal({}, -1),           Lorentzian(2.5, {}, nan),
     };
-    SetChannelSettings(Lorentzian(2.0, 25.0, 5));
-    const TChannelSettings before = ChannelSettings();
-    float pulse[PulseLength];
-    std::copy(std::begin(Pulse), std::end(Pulse), pulse);
+    TChannel channel(Lorentzian(2.0, 25.0, 5));
+    const TChannelSettings before = channel.Settings();
+    const std::array<float, PulseLength> pulse = PulseOf(channel);
     for (const auto& settings : table) {
-        EXPECT_THROW(SetChannelSettings(settings), std::out_of_range) << DescribeChannel(settings);
-        EXPECT_EQ(ChannelSettings(), before);
-        EXPECT_EQ(std::memcmp(Pulse, pulse, sizeof Pulse), 0);
+        EXPECT_THROW(channel = TChannel(settings), std::out_of_range) << DescribeChannel(settings);
+        EXPECT_EQ(channel.Settings(), before);
+        EXPECT_EQ(PulseOf(channel), pulse);
     }
     // The ends of the ranges are in them.
     for (const auto& settings : {Lorentzian(MinDensity, MinSnrDb, MinJitterPercent),
                                  Lorentzian(MaxDensity, MaxSnrDb, MaxJitterPercent)}) {
-        EXPECT_NO_THROW(SetChannelSettings(settings));
-        EXPECT_EQ(ChannelSettings(), settings);
+        EXPECT_NO_THROW(channel = TChannel(settings));
+        EXPECT_EQ(channel.Settings(), settings);
     }
 }
 
@@ -178,6 +176,29 @@ TEST_F(ChannelSettingsTest, DescribesTheChannel)
     };
     for (const auto& row : table)
         EXPECT_EQ(DescribeChannel(row.Settings), row.Text);
+}
+
+// The source follows the channel in a description, and each source is found by the name
+// the command line and the remembered settings give it.
+TEST(SourceTest, EachSourceIsNamedAndDescribedAfterTheChannel)
+{
+    const struct {
+        TSourceKind Source;
+        const char* Name;
+        const char* Text;
+    } table[] = {
+        {TSourceKind::Run, "run", "Lorentzian PW50/T 2.5, SNR 25 dB, jitter 5 %"},
+        {TSourceKind::Stream, "stream", "Lorentzian PW50/T 2.5, SNR 25 dB, jitter 5 %, stream"},
+    };
+    ASSERT_EQ(Sources().size(), std::size(table));
+    EXPECT_EQ(Sources().front().Kind, TSignalSettings{}.Source) << "the Run's own comes first";
+    for (const auto& row : table) {
+        EXPECT_EQ(DescribeSignal({Lorentzian(2.5, 25.0, 5), row.Source}), row.Text);
+        ASSERT_NE(SourceNamed(row.Name), nullptr) << row.Name;
+        EXPECT_EQ(SourceNamed(row.Name)->Kind, row.Source);
+        EXPECT_EQ(&SourceRow(row.Source), SourceNamed(row.Name));
+    }
+    EXPECT_EQ(SourceNamed("Stream"), nullptr);
 }
 
 } // namespace

@@ -21,11 +21,11 @@ TEST_F(LorentzianResponseTest, TheWaveformHoldsTheResponseOfEveryTransitionAtIts
 {
     for (const double density : {2.5, 3.5}) {
         SCOPED_TRACE(density);
-        SetChannelSettings({TChannelKind::Lorentzian, density, {}, 0});
-        const TTableSpan span = CurrentChannel().TableSpan();
+        const TChannel channel({TChannelKind::Lorentzian, density, {}, 0});
+        const TTableSpan span = channel.TableSpan();
         EXPECT_GE(span.Centre, 200);
         EXPECT_EQ(span.Length - 1 - span.Centre, span.Centre) << "symmetric about the transition";
-        SynthWave();
+        SynthWave(channel);
         const TEqualiser equaliser = DesignEqualiser(density);
         const auto h = [&](double t) {
             double sum = 0;

@@ -1,5 +1,6 @@
 #include "ChannelFixture.h"
 #include "CurrentChannel.h"
+#include "EyeMeasurement.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@ using MeasureEyeTest = ChannelStartupTest;
 
 TEST_F(MeasureEyeTest, IdealChannelWithoutNoiseIsWideOpen)
 {
-    SynthWave();
-    const TEyeFigures figures = MeasureEye();
+    SynthWave(TChannel());
+    const TEyeFigures figures = EyeFiguresOf(WaveView());
     EXPECT_EQ(figures.Instants, 701);
     EXPECT_LT(figures.RmsDeviation, 1e-6);
     EXPECT_EQ(figures.DecisionErrors, 0);
@@ -44,9 +45,8 @@ TEST_F(MeasureEyeTest, DecisionErrorsComeWithNoise)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(DescribeChannel(row.Settings));
-        SetChannelSettings(row.Settings);
-        SynthWave();
-        const TEyeFigures figures = MeasureEye();
+        SynthWave(TChannel(row.Settings));
+        const TEyeFigures figures = EyeFiguresOf(WaveView());
         EXPECT_GE(figures.DecisionErrors, row.FewestErrors);
         EXPECT_LE(figures.DecisionErrors, row.MostErrors);
     }
@@ -96,7 +96,7 @@ TEST_F(MeasureEyeTest, HandMadeWaves)
             const int level = Transitions[n - 9] + 2 * Transitions[n - 10] + Transitions[n - 11];
             Wave[10 * n + 5] = static_cast<float>(level + row.Deviation(n));
         }
-        const TEyeFigures figures = MeasureEye();
+        const TEyeFigures figures = EyeFiguresOf(WaveView());
         EXPECT_EQ(figures.Instants, 701);
         EXPECT_NEAR(figures.RmsDeviation, row.Rms, 1e-6);
         EXPECT_EQ(figures.DecisionErrors, row.Errors);

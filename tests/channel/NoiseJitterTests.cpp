@@ -28,9 +28,8 @@ TChannelSettings Lorentzian(double density, std::optional<double> snrDb = {}, do
 // on from where it is.
 std::vector<float> Synthesised(const TChannelSettings& settings, std::uint32_t seed)
 {
-    SetChannelSettings(settings);
     RandomGen.Seed(seed);
-    SynthWave();
+    SynthWave(TChannel(settings));
     return {std::begin(Wave), std::end(Wave)};
 }
 
@@ -88,29 +87,30 @@ TEST_F(NoiseJitterTest, DelayedResponseIsTheResponseAtShiftedTimes)
     const double delays[] = {0, 0.013, -0.2, 0.37, 0.5, -0.5};
     for (const auto& settings : {Ideal(), Lorentzian(1.0), Lorentzian(3.5)}) {
         SCOPED_TRACE(DescribeChannel(settings));
-        SetChannelSettings(settings);
-        const TEqualiser& equaliser = Equaliser();
+        const TChannel channel(settings);
+        const std::array<float, PulseLength> pulse = PulseOf(channel);
+        const TEqualiser* equaliser = channel.FittedEqualiser();
         const auto h = [&](double t) {
-            if (settings.Channel == TChannelKind::IdealEpr4)
+            if (settings.Kind == TChannelKind::IdealEpr4)
                 return Sinc(t + 1) + 2 * Sinc(t) + Sinc(t - 1);
             double sum = 0;
             for (int m = -10; m <= 10; ++m)
-                sum += equaliser.Taps[m + 10] / (1 + std::pow(2 * (t - m) / settings.Density, 2));
+                sum += equaliser->Taps[m + 10] / (1 + std::pow(2 * (t - m) / settings.Density, 2));
             return sum;
         };
         for (const double delay : delays) {
-            const std::array<double, PulseLength> response = DelayedResponse(delay);
+            const std::array<double, PulseLength> response = DelayedResponse(channel, delay);
             for (int j = 0; j < PulseLength; ++j)
                 ASSERT_NEAR(response[j], h((j - 105) / 10.0 - delay), 1e-9) << "delay " << delay << " entry " << j;
         }
-        // Undelayed, it is the Pulse table: bit for bit for the Lorentzian channel,
+        // Undelayed, it is the synthesis's table: bit for bit for the Lorentzian channel,
         // whose table is made from it, and to float rounding for the ideal one.
-        const std::array<double, PulseLength> undelayed = DelayedResponse(0);
+        const std::array<double, PulseLength> undelayed = DelayedResponse(channel, 0);
         for (int j = 0; j < PulseLength; ++j) {
-            if (settings.Channel == TChannelKind::Lorentzian) {
-                EXPECT_EQ(static_cast<float>(undelayed[j]), Pulse[j]) << "entry " << j;
+            if (settings.Kind == TChannelKind::Lorentzian) {
+                EXPECT_EQ(static_cast<float>(undelayed[j]), pulse[j]) << "entry " << j;
             } else {
-                EXPECT_NEAR(undelayed[j], Pulse[j], 3e-7) << "entry " << j;
+                EXPECT_NEAR(undelayed[j], pulse[j], 3e-7) << "entry " << j;
             }
         }
     }
@@ -128,8 +128,9 @@ TEST_F(NoiseJitterTest, SmallJitterMovesTheWaveByTheFirstOrderPrediction)
         const std::vector<float> jittered = Synthesised(settings, 1);
 
         constexpr double Step = 1e-4;
-        const std::array<double, PulseLength> early = DelayedResponse(-Step);
-        const std::array<double, PulseLength> late = DelayedResponse(Step);
+        const TChannel channel(settings);
+        const std::array<double, PulseLength> early = DelayedResponse(channel, -Step);
+        const std::array<double, PulseLength> late = DelayedResponse(channel, Step);
         std::vector<double> predicted(WaveLength, 0.0);
         for (int cell = 0; cell < TransitionCells; ++cell)
             for (int j = 0; j < PulseLength; ++j) {
@@ -154,11 +155,11 @@ TEST_F(NoiseJitterTest, DelaysFollowTheJitter)
 {
     for (const double jitter : {1.0, 20.0}) {
         SCOPED_TRACE(jitter);
-        SetChannelSettings(Ideal({}, jitter));
+        const TChannel channel(Ideal({}, jitter));
         double sumOfSquares = 0;
         int delays = 0, limited = 0;
         for (int run = 0; run < 3; ++run) {
-            SynthWave();
+            SynthWave(channel);
             for (int cell = 0; cell < TransitionCells; ++cell) {
                 const double delay = TransitionDelays[cell];
                 EXPECT_EQ(Transitions[cell] != 0, delay != 0) << "cell " << cell;

@@ -1,4 +1,5 @@
-#include "CurrentChannel.h"
+#include "ChannelFixture.h"
+#include "IdealResponse.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,10 @@
 
 namespace {
 
+// The ideal channel's response to a transition, as the synthesis adds it.
 class PulseTest : public ::testing::Test {
 protected:
-    void SetUp() override { BuildPulse(); }
+    const std::array<float, PulseLength> Pulse = PulseOf(TChannel());
 };
 
 struct TPulseValue {
@@ -56,13 +58,12 @@ TEST_F(PulseTest, ExtremesAndSum)
     EXPECT_NEAR(sum, 39.99927, 5e-6);
 }
 
-TEST_F(PulseTest, RebuildingGivesTheSameTable)
+TEST_F(PulseTest, EveryIdealChannelHasTheDesignedTable)
 {
-    float first[PulseLength];
-    std::copy(std::begin(Pulse), std::end(Pulse), first);
-    std::fill(std::begin(Pulse), std::end(Pulse), 0.0f);
-    BuildPulse();
-    EXPECT_TRUE(std::equal(std::begin(Pulse), std::end(Pulse), first));
+    // Whatever channel was made before: the table is worked out afresh each time.
+    const TChannel lorentzian({TChannelKind::Lorentzian, 3.5, 20.0, 10});
+    EXPECT_EQ(PulseOf(TChannel()), Pulse);
+    EXPECT_EQ(Pulse, DesignedPulse());
 }
 
 } // namespace

@@ -23,7 +23,7 @@ TEST(SweepTest, RangesAreReadAndSettingsTheChannelTakes)
     const std::optional<TSweepRange> jitter = ParseSweep("jitter=0:20:1", why);
     ASSERT_TRUE(jitter) << why;
     EXPECT_EQ(SettingsAt({}, TSweepAxis::Jitter, 0).JitterPercent, 0) << "0 is no jitter";
-    EXPECT_EQ(SettingsAt({}, TSweepAxis::Density, 2.5).Channel, TChannelKind::Lorentzian);
+    EXPECT_EQ(SettingsAt({}, TSweepAxis::Density, 2.5).Kind, TChannelKind::Lorentzian);
 
     for (const char* wrong : {"snr=5:30:1", "snr=10:30:0", "snr=30:10:1", "snr=10:30", "noise=10:30:1",
                               "density=1.05:2:0.1", "jitter=0.5:2:0.5", "snr=10:x:1"}) {

@@ -31,14 +31,13 @@ class SynthWaveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        BuildPulse();
         RandomGen.Seed(1);
     }
 };
 
 TEST_F(SynthWaveTest, FirstSynthesisAfterStartup)
 {
-    SynthWave();
+    SynthWave(TChannel());
     const std::vector<int> level = RecoverTransitions();
     EXPECT_EQ(std::vector<int>(level.begin(), level.begin() + 6),
               (std::vector<int>{+1, -1, +1, -1, 0, 0}));
@@ -54,7 +53,7 @@ TEST_F(SynthWaveTest, TransitionsFollowEvenDrawsOnEveryRun)
     TRandomGen reference;
     reference.Next(); // the draw dropped by seeding
     for (int run = 1; run <= 3; ++run) {
-        SynthWave();
+        SynthWave(TChannel());
         std::vector<int> expected(TransitionCells, 0);
         int polarity = -1;
         for (int& t : expected) {
@@ -71,7 +70,7 @@ TEST_F(SynthWaveTest, TransitionsFollowEvenDrawsOnEveryRun)
 
 TEST_F(SynthWaveTest, RunLoopWindowStartsFollowTheSynthesis)
 {
-    SynthWave();
+    SynthWave(TChannel());
     const std::vector<int> expected = {2800, 3500, 3490, 2760, 5850, 4030, 5460, 6380,
                                        4030, 2530, 4800, 4960, 810,  5150, 3700};
     std::vector<int> starts;
