@@ -51,8 +51,8 @@ void TChannelController::ShowWindow()
 void TChannelController::ShowSweep()
 {
     if (!sweep_)
-        sweep_ = std::make_unique<TSweepWindow>(window_ ? static_cast<QWidget*>(window_.get()) : mainWindow_, owner_);
-    sweep_->Base = ChannelSettings();
+        sweep_ = std::make_unique<TSweepWindow>(window_ ? static_cast<QWidget*>(window_.get()) : mainWindow_, owner_,
+                                                [] { return ChannelSettings(); });
     sweep_->show();
     sweep_->raise();
     sweep_->activateWindow();
