@@ -51,9 +51,9 @@ QLineSeries* Curve(QChart* chart, const QString& name, const QColor& colour, boo
 } // namespace
 
 TSweepWindow::TSweepWindow(QWidget* parent, TComponent* owner, std::function<TChannelSettings()> channel)
-    : QDialog(parent), owner_(owner), channel_(std::move(channel)), from_(SnrBox(MinSnrDb)), to_(SnrBox(30)), step_(new QDoubleSpinBox),
-      bits_(new QSpinBox), start_(new QPushButton("&Start")), cancel_(new QPushButton("&Cancel")),
-      save_(new QPushButton("Save &Curve...")), progress_(new QProgressBar)
+    : QDialog(parent), owner_(owner), channel_(std::move(channel)), from_(SnrBox(MinSnrDb)), to_(SnrBox(30)),
+      step_(new QDoubleSpinBox), bits_(new QSpinBox), start_(new QPushButton("&Start")),
+      cancel_(new QPushButton("&Cancel")), save_(new QPushButton("Save &Curve...")), progress_(new QProgressBar)
 {
     setWindowTitle("Sweep SNR");
     setModal(false);

@@ -30,7 +30,7 @@ public:
     TSweepWindow(QWidget* parent, TComponent* owner, std::function<TChannelSettings()> channel);
     ~TSweepWindow() override;
 
-    // Sweeps the present channel's SNR over the range in the boxes, as Start does.
+    // Sweeps the present channel's SNR over the range in the boxes: the Start button.
     void Start();
     // Stops a sweep under way, keeping the points it completed.
     void Cancel();

@@ -194,7 +194,8 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
         const std::optional<TEyeOpening> opening = point.Statistics.Eye(eye);
         columns.emplace_back(std::string("q_") + EyeName(eye),
                              opening ? FixedFigure(opening->Q, 3) : "");
-        columns.emplace_back(std::string("height_3sigma_") + EyeName(eye), opening ? FixedFigure(opening->Height3Sigma, 4) : "");
+        columns.emplace_back(std::string("height_3sigma_") + EyeName(eye),
+                             opening ? FixedFigure(opening->Height3Sigma, 4) : "");
     }
     const std::optional<double> width = point.Statistics.EyeWidthAt(1e-3);
     columns.emplace_back("eye_width_1e-3_ui", width ? FixedFigure(*width, 3) : "");

@@ -16,7 +16,8 @@ TSweepRun::TSweepRun(const TChannelSettings& base, const TSweepRange& range, con
       points_(values_.size()), complete_(values_.size(), false)
 {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    wanted_ = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs > 0 ? jobs : cores), values_.size()));
+    const auto asked = static_cast<std::size_t>(jobs > 0 ? jobs : cores);
+    wanted_ = static_cast<int>(std::min(asked, values_.size()));
     threads_.reserve(static_cast<std::size_t>(wanted_));
     std::string refused;
     for (int t = 0; t < wanted_; ++t) {

@@ -316,6 +316,15 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
         for (const QPointF& point : static_cast<QLineSeries*>(series)->points())
             EXPECT_TRUE(point.x() == 12 || point.x() == 14 || point.x() == 16) << point.x();
     EXPECT_TRUE(Find<QPushButton>(sweep, "save")->isEnabled());
+
+    // The next sweep's complete point takes the place of the curve before.
+    sweep->findChild<QSpinBox*>()->setValue(20000);
+    sweep->findChildren<QDoubleSpinBox*>()[0]->setValue(14);
+    sweep->findChildren<QDoubleSpinBox*>()[1]->setValue(14);
+    Click(sweep, "start");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sweep->Running(); }, 20000));
+    ASSERT_EQ(sweep->Points().size(), 1u);
+    EXPECT_EQ(SweepCsv(sweep->Points()), SweepCsv({before[1]})) << "a point is the same in any range";
 }
 
 // Start sweeps the channel as it is when pressed, changed in the Channel window after the

@@ -117,7 +117,8 @@ TEST(SweepTest, APointKnowsWhetherItRanToItsStoppingRule)
         const std::atomic<bool> cancel = c.cancelled;
         std::atomic<std::int64_t> bits = 0;
         const TSweepPoint point = MeasurePoint(SettingsAt({}, TSweepAxis::Snr, c.snr), c.limits, 1, cancel, bits);
-        EXPECT_EQ(point.Complete, c.complete) << c.snr << " dB, " << c.limits.Bits << " bits, cancelled " << c.cancelled;
+        EXPECT_EQ(point.Complete, c.complete)
+            << c.snr << " dB, " << c.limits.Bits << " bits, cancelled " << c.cancelled;
         EXPECT_EQ(bits, point.Statistics.Instants());
     }
 }
