@@ -10,7 +10,6 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -34,20 +33,19 @@ double GridValue(double from, double step, std::int64_t i)
     return std::round((from + step * static_cast<double>(i)) * 1e9) / 1e9;
 }
 
-// Every point's seed from the sweep's and the point itself, the swept setting at its value:
-// a point gives the same row in any range, so that a sweep split over machines or array
+// How often a point looks whether it has been cancelled, and adds to the progress.
+constexpr std::int64_t CheckEvery = 4096;
+
+} // namespace
+
+// A point gives the same row in any range, so that a sweep split over machines or array
 // jobs joins into the table one run would have written.
-std::uint64_t PointSeed(std::uint64_t seed, TSweepAxis axis, double value)
+std::uint64_t SweepPointSeed(std::uint64_t seed, TSweepAxis axis, double value)
 {
     const auto place = static_cast<std::uint64_t>(std::llround(value * 1e6)) * 4 + static_cast<std::uint64_t>(axis);
     TNoiseGen mixer(seed ^ (0x9e3779b97f4a7c15u * (place + 1)));
     return mixer.Next();
 }
-
-// How often a point looks whether it has been cancelled, and adds to the progress.
-constexpr std::int64_t CheckEvery = 4096;
-
-} // namespace
 
 double GaussianTail(double x)
 {
@@ -104,8 +102,11 @@ std::optional<TSweepRange> ParseSweep(std::string_view text, std::string& why)
 double SweepPointCount(const TSweepRange& range)
 {
     // Counted in doubles: a tiny or odd step must not wrap an integer round to a small count.
+    // A range that ends before it starts has no point.
     const double steps = std::floor((range.To - range.From) / range.Step + 1e-9);
-    return std::isfinite(steps) && steps >= 0 ? steps + 1 : std::numeric_limits<double>::infinity();
+    if (!std::isfinite(steps))
+        return std::numeric_limits<double>::infinity();
+    return steps >= 0 ? steps + 1 : 0;
 }
 
 std::vector<double> SweepValues(const TSweepRange& range)
@@ -153,9 +154,10 @@ TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& l
         const float* window = stream.NextWindow();
         point.Statistics.Add(stream.LevelAt(instant), window + SamplesPerBit / 2 - PhaseReach);
         decisions.Add(stream, window[SamplesPerBit / 2]);
+        ++sinceCheck;
         if (limits.Errors && point.Statistics.Errors() >= *limits.Errors)
             break;
-        if (++sinceCheck == CheckEvery) {
+        if (sinceCheck == CheckEvery) {
             bitsDone += sinceCheck;
             sinceCheck = 0;
             if (cancel)
@@ -164,37 +166,24 @@ TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& l
     }
     bitsDone += sinceCheck;
     point.Viterbi = decisions.Count();
+    point.Complete = point.Statistics.Instants() == limits.Bits ||
+                     (limits.Errors && point.Statistics.Errors() >= *limits.Errors);
     return point;
 }
 
-std::vector<TSweepPoint> RunSweep(const TChannelSettings& base, const TSweepRange& range, const TSweepLimits& limits,
-                                  std::uint64_t seed, int jobs, const std::atomic<bool>& cancel,
-                                  std::atomic<std::int64_t>& bitsDone,
-                                  const std::function<void(std::size_t point)>& pointDone)
+namespace {
+
+// A figure without a value (an eye without its levels, a rate of no trials, a deviation of
+// nothing) is an empty column: a null, not "nan", in JSON.
+std::string Figure(double value)
 {
-    const std::vector<double> values = SweepValues(range);
-    std::vector<TSweepPoint> points(values.size());
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
-        for (std::size_t i; (i = next++) < values.size() && !cancel;) {
-            points[i] = MeasurePoint(SettingsAt(base, range.Axis, values[i]), limits,
-                                     PointSeed(seed, range.Axis, values[i]), cancel, bitsDone);
-            if (pointDone)
-                pointDone(i);
-        }
-    };
-    std::vector<std::thread> threads;
-    const int wanted = jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int count = std::clamp(wanted, 1, static_cast<int>(std::max<std::size_t>(values.size(), 1)));
-    for (int t = 1; t < count; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
-    return points;
+    return std::isfinite(value) ? ShortestText(value) : "";
 }
 
-namespace {
+std::string FixedFigure(double value, int decimals)
+{
+    return std::isfinite(value) ? FixedText(value, decimals) : "";
+}
 
 // A point's columns, in order: name and text.
 std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& point)
@@ -215,9 +204,9 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
             return;
         }
         const TErrorRateInterval interval = ErrorRateInterval(errors, trials);
-        into.emplace_back(std::string(prefix) + "_rate", ShortestText(static_cast<double>(errors) / trials));
-        into.emplace_back(std::string(prefix) + "_rate_low", ShortestText(interval.Lower));
-        into.emplace_back(std::string(prefix) + "_rate_high", ShortestText(interval.Upper));
+        into.emplace_back(std::string(prefix) + "_rate", Figure(static_cast<double>(errors) / trials));
+        into.emplace_back(std::string(prefix) + "_rate_low", Figure(interval.Lower));
+        into.emplace_back(std::string(prefix) + "_rate_high", Figure(interval.Upper));
     };
     columns.emplace_back("bit_instants", std::to_string(instants));
     rate(static_cast<std::uint64_t>(point.Statistics.Errors()), instants, "slicer", columns);
@@ -227,12 +216,13 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
     for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye) {
         const std::optional<TEyeOpening> opening = point.Statistics.Eye(eye);
         columns.emplace_back(std::string("q_") + EyeName(eye),
-                             opening && std::isfinite(opening->Q) ? FixedText(opening->Q, 3) : "");
-        columns.emplace_back(std::string("height_3sigma_") + EyeName(eye), opening ? FixedText(opening->Height3Sigma, 4) : "");
+                             opening ? FixedFigure(opening->Q, 3) : "");
+        columns.emplace_back(std::string("height_3sigma_") + EyeName(eye),
+                             opening ? FixedFigure(opening->Height3Sigma, 4) : "");
     }
     const std::optional<double> width = point.Statistics.EyeWidthAt(1e-3);
-    columns.emplace_back("eye_width_1e-3_ui", width ? FixedText(*width, 3) : "");
-    columns.emplace_back("predicted_slicer_rate", ShortestText(point.PredictedSlicerRate));
+    columns.emplace_back("eye_width_1e-3_ui", width ? FixedFigure(*width, 3) : "");
+    columns.emplace_back("predicted_slicer_rate", Figure(point.PredictedSlicerRate));
     return columns;
 }
 

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,20 +54,18 @@ struct TSweepPoint {
     // 1.875 Q(0.5 / sigma): the slicer's error rate if the noise at the detector were
     // Gaussian of the channel's deviation there and nothing else disturbed the levels.
     double PredictedSlicerRate;
+    // The point ran to its bits or its errors; a cancel cut it short otherwise, and its
+    // figures are of whatever it had reached.
+    bool Complete = false;
 };
 
 // One point. bitsDone grows as its instants are measured; it stops early, with what it
-// has, once cancel is set.
+// has and not Complete, once cancel is set.
 TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& limits, std::uint64_t seed,
                          const std::atomic<bool>& cancel, std::atomic<std::int64_t>& bitsDone);
-
-// Every point of range over base, on jobs threads at once, or one for every core when
-// jobs is 0 (or less); pointDone is told each point's
-// index as it is finished, from the thread that finished it.
-std::vector<TSweepPoint> RunSweep(const TChannelSettings& base, const TSweepRange& range, const TSweepLimits& limits,
-                                  std::uint64_t seed, int jobs, const std::atomic<bool>& cancel,
-                                  std::atomic<std::int64_t>& bitsDone,
-                                  const std::function<void(std::size_t point)>& pointDone = {});
+// The seed of the point of a sweep with seed where axis is at value: its own, whatever
+// range it is measured in.
+std::uint64_t SweepPointSeed(std::uint64_t seed, TSweepAxis axis, double value);
 
 // The curve as a table, a line a point after a heading line, or as a JSON array of
 // objects with the same names: the settings, the bit instants, the slicer's and the

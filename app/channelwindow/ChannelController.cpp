@@ -50,8 +50,8 @@ void TChannelController::ShowWindow()
 void TChannelController::ShowSweep()
 {
     if (!sweep_)
-        sweep_ = std::make_unique<TSweepWindow>(window_ ? static_cast<QWidget*>(window_.get()) : mainWindow_, owner_);
-    sweep_->Base = channel_.Settings();
+        sweep_ = std::make_unique<TSweepWindow>(window_ ? static_cast<QWidget*>(window_.get()) : mainWindow_, owner_,
+                                                [this] { return channel_.Settings(); });
     sweep_->show();
     sweep_->raise();
     sweep_->activateWindow();

@@ -3,12 +3,10 @@
 #include "NumberText.h"
 #include "SafeFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <unistd.h>
 
@@ -60,55 +58,42 @@ std::optional<std::string> ReadSweepOption(std::string_view option, const std::s
     return std::nullopt;
 }
 
-int RunSweepCommand(const TSweepCommand& command, const char* programName)
+int RunSweepCommand(const TSweepCommand& command, const char* programName, const TSweepRun::TThreadMaker& makeThread)
 {
     std::string why;
     if (!command.Out.empty() && !CanSaveFile(command.Out, why)) {
         std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, command.Out.c_str(), why.c_str());
         return 2;
     }
-    const std::size_t points = SweepValues(command.Range).size();
-    const double plannedBits = static_cast<double>(points) * static_cast<double>(command.Limits.Bits);
-
-    std::atomic<bool> cancel = false;
-    std::atomic<std::int64_t> bitsDone = 0;
-    std::atomic<std::size_t> pointsDone = 0;
-    std::vector<TSweepPoint> results;
-    // The progress line wakes when the sweep ends, not at its next update: a short sweep
-    // would otherwise wait out a fifth of a second for nothing.
-    std::mutex finishing;
-    std::condition_variable finishedChanged;
-    bool finished = false;
-    std::thread sweep([&] {
-        results = RunSweep(command.Base, command.Range, command.Limits, command.Seed, command.Jobs, cancel, bitsDone,
-                           [&](std::size_t) { ++pointsDone; });
-        const std::lock_guard lock(finishing);
-        finished = true;
-        finishedChanged.notify_one();
-    });
-    // A line on a terminal, kept up to date, for runs that take longer than a second.
+    TSweepRun run(command.Base, command.Range, command.Limits, command.Seed, command.Jobs, makeThread);
+    if (run.Workers() < run.WorkersWanted() && run.Workers() > 0)
+        std::fprintf(stderr, "%s: only %d of %d threads could be made; the sweep goes on with %d\n", programName,
+                     run.Workers(), run.WorkersWanted(), run.Workers());
+    // A line on a terminal, kept up to date, for runs that take longer than a second. It
+    // wakes when the sweep ends, not at its next update: a short sweep would otherwise wait
+    // out a fifth of a second for nothing.
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const auto start = std::chrono::steady_clock::now();
     bool shown = false;
-    for (;;) {
-        {
-            std::unique_lock lock(finishing);
-            if (finishedChanged.wait_for(lock, std::chrono::milliseconds(200), [&] { return finished; }))
-                break;
-        }
+    while (!run.WaitFor(std::chrono::milliseconds(200))) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!terminal || seconds < 1)
             continue;
-        const double rate = static_cast<double>(bitsDone) / seconds;
-        const double left = rate > 0 ? (plannedBits - static_cast<double>(bitsDone)) / rate : 0;
-        std::fprintf(stderr, "\r%zu of %zu points, %s bits/s, %s s left   ", pointsDone.load(), points,
+        const auto bitsDone = static_cast<double>(run.BitsDone());
+        const double rate = bitsDone / seconds;
+        const double left = rate > 0 ? (static_cast<double>(run.BitsPlanned()) - bitsDone) / rate : 0;
+        std::fprintf(stderr, "\r%zu of %zu points, %s bits/s, %s s left   ", run.PointsDone(), run.PointCount(),
                      Short(rate).c_str(), Short(std::max(0.0, left)).c_str());
         std::fflush(stderr);
         shown = true;
     }
-    sweep.join();
     if (shown)
         std::fprintf(stderr, "\n");
+    if (const std::string failure = run.Failure(); !failure.empty()) {
+        std::fprintf(stderr, "%s: %s\n", programName, failure.c_str());
+        return 2;
+    }
+    const std::vector<TSweepPoint> results = run.CompletePoints();
 
     const std::string table = command.Json ? SweepJson(results) : SweepCsv(results);
     if (command.Out.empty()) {

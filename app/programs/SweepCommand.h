@@ -4,6 +4,7 @@
 // JSON, with a progress line on a terminal.
 
 #include "Sweep.h"
+#include "SweepRun.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,7 @@ struct TSweepCommand {
 // Reads a --bits, --errors, --format or --jobs value into command; on a mistake says why.
 std::optional<std::string> ReadSweepOption(std::string_view option, const std::string& value, TSweepCommand& command);
 
-// Runs the sweep and writes its table; returns the exit code, having said what went
-// wrong on standard error.
-int RunSweepCommand(const TSweepCommand& command, const char* programName);
+// Runs the sweep on threads from makeThread and writes its table; returns the exit code,
+// having said what went wrong on standard error.
+int RunSweepCommand(const TSweepCommand& command, const char* programName,
+                    const TSweepRun::TThreadMaker& makeThread = TSweepRun::MakeThread);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -49,10 +50,10 @@ QLineSeries* Curve(QChart* chart, const QString& name, const QColor& colour, boo
 
 } // namespace
 
-TSweepWindow::TSweepWindow(QWidget* parent, TComponent* owner)
-    : QDialog(parent), owner_(owner), from_(SnrBox(MinSnrDb)), to_(SnrBox(30)), step_(new QDoubleSpinBox),
-      bits_(new QSpinBox), start_(new QPushButton("&Start")), cancel_(new QPushButton("&Cancel")),
-      save_(new QPushButton("Save &Curve...")), progress_(new QProgressBar)
+TSweepWindow::TSweepWindow(QWidget* parent, TComponent* owner, std::function<TChannelSettings()> channel)
+    : QDialog(parent), owner_(owner), channel_(std::move(channel)), from_(SnrBox(MinSnrDb)), to_(SnrBox(30)),
+      step_(new QDoubleSpinBox), bits_(new QSpinBox), start_(new QPushButton("&Start")),
+      cancel_(new QPushButton("&Cancel")), save_(new QPushButton("Save &Curve...")), progress_(new QProgressBar)
 {
     setWindowTitle("Sweep SNR");
     setModal(false);
@@ -67,6 +68,9 @@ TSweepWindow::TSweepWindow(QWidget* parent, TComponent* owner)
                       "of errors.");
     for (QPushButton* button : {start_, cancel_, save_})
         button->setAutoDefault(false);
+    start_->setObjectName("start");
+    cancel_->setObjectName("cancel");
+    save_->setObjectName("save");
     cancel_->setEnabled(false);
     save_->setEnabled(false);
 
@@ -111,68 +115,68 @@ TSweepWindow::TSweepWindow(QWidget* parent, TComponent* owner)
     layout->addWidget(progress_);
     layout->addWidget(view, 1);
 
-    connect(start_, &QPushButton::clicked, this, [this] { Start(Base); });
+    connect(start_, &QPushButton::clicked, this, [this] { Start(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { Cancel(); });
     connect(save_, &QPushButton::clicked, this, [this] { SaveCurve(); });
     poll_.setInterval(PollMilliseconds);
     connect(&poll_, &QTimer::timeout, this, [this] { Poll(); });
 }
 
-TSweepWindow::~TSweepWindow()
-{
-    cancelRequested_ = true;
-    if (worker_.joinable())
-        worker_.join();
-}
+TSweepWindow::~TSweepWindow() = default;
 
-void TSweepWindow::Start(const TChannelSettings& base)
+void TSweepWindow::Start()
 {
     if (Running())
         return;
     const TSweepRange range{TSweepAxis::Snr, from_->value(), std::max(from_->value(), to_->value()), step_->value()};
-    const TSweepLimits limits{bits_->value(), std::nullopt};
-    const std::size_t count = SweepValues(range).size();
-    bitsPlanned_ = static_cast<std::int64_t>(count) * limits.Bits;
-    cancelRequested_ = false;
-    finished_ = false;
-    bitsDone_ = 0;
+    // Every core.
+    run_ = std::make_unique<TSweepRun>(channel_(), range, TSweepLimits{bits_->value(), std::nullopt},
+                                       TTraceSource::DefaultSeed, 0, MakeThread);
+    shown_ = 0;
     progress_->setRange(0, 1000);
     progress_->setValue(0);
     start_->setEnabled(false);
     cancel_->setEnabled(true);
     save_->setEnabled(false);
-    worker_ = std::thread([this, base, range, limits] {
-        // Every core.
-        running_ = RunSweep(base, range, limits, TTraceSource::DefaultSeed, 0, cancelRequested_, bitsDone_);
-        finished_ = true;
-    });
     poll_.start();
 }
 
 void TSweepWindow::Cancel()
 {
-    cancelRequested_ = true;
+    if (run_)
+        run_->Cancel();
 }
 
 void TSweepWindow::Poll()
 {
-    if (bitsPlanned_ > 0)
-        progress_->setValue(static_cast<int>(1000.0 * static_cast<double>(bitsDone_) / static_cast<double>(bitsPlanned_)));
-    if (!finished_)
+    if (!run_)
+        return;
+    // Read before the points, so that a sweep found over has them all.
+    const bool finished = run_->Finished();
+    if (run_->BitsPlanned() > 0)
+        progress_->setValue(static_cast<int>(1000.0 * static_cast<double>(run_->BitsDone()) /
+                                             static_cast<double>(run_->BitsPlanned())));
+    // The curve before stays until the new one has a point.
+    if (run_->PointsDone() != shown_) {
+        points_ = run_->CompletePoints();
+        shown_ = points_.size();
+        Plot();
+    }
+    if (!finished)
         return;
     poll_.stop();
-    worker_.join();
-    // A cancelled sweep keeps the points it finished.
-    points_.clear();
-    for (TSweepPoint& point : running_)
-        if (point.Statistics.Instants() > 0)
-            points_.push_back(std::move(point));
-    running_.clear();
-    progress_->setValue(cancelRequested_ ? progress_->value() : progress_->maximum());
+    const std::string failure = run_->Failure();
+    if (!run_->Cancelled() && failure.empty())
+        progress_->setValue(progress_->maximum());
+    run_.reset();
     start_->setEnabled(true);
     cancel_->setEnabled(false);
     save_->setEnabled(!points_.empty());
-    Plot();
+    if (!failure.empty()) {
+        QString text = QString::fromStdString(failure) + ".";
+        text[0] = text[0].toUpper();
+        QMessageBox::warning(this, windowTitle(), text);
+    }
 }
 
 void TSweepWindow::Plot()

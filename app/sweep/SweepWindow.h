@@ -5,14 +5,13 @@
 // stays free to use, plotted on a log scale beside the Gaussian prediction, and saved as
 // CSV with "Save Curve...".
 
-#include "Sweep.h"
+#include "SweepRun.h"
 
 #include <QDialog>
 #include <QTimer>
 
-#include <atomic>
-#include <cstdint>
-#include <thread>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QDoubleSpinBox;
@@ -26,21 +25,26 @@ class TComponent;
 
 class TSweepWindow final : public QDialog {
 public:
-    // Dialogs it opens belong to owner.
-    TSweepWindow(QWidget* parent, TComponent* owner);
+    // Dialogs it opens belong to owner; channel gives the channel as it is at the moment,
+    // the one each Start sweeps.
+    TSweepWindow(QWidget* parent, TComponent* owner, std::function<TChannelSettings()> channel);
     ~TSweepWindow() override;
 
-    // Sweeps base's SNR over the range in the boxes.
-    void Start(const TChannelSettings& base);
-    // Stops a sweep under way, keeping the points it finished.
+    // Sweeps the present channel's SNR over the range in the boxes: the Start button.
+    void Start();
+    // Stops a sweep under way, keeping the points it completed.
     void Cancel();
-    bool Running() const { return worker_.joinable(); }
+    bool Running() const { return run_ != nullptr; }
+    // The sweep under way, if there is one.
+    const TSweepRun* Run() const { return run_.get(); }
     // Writes the curve to a file the user chooses; false when cancelled or on failure.
     bool SaveCurve();
+    // The curve shown: the last sweep's complete points, or, until a new sweep has
+    // completed one, those of the sweep before.
     const std::vector<TSweepPoint>& Points() const { return points_; }
 
-    // The channel the next sweep is of, set before Start by whoever opens the window.
-    TChannelSettings Base;
+    // How the sweeps make their threads.
+    TSweepRun::TThreadMaker MakeThread = TSweepRun::MakeThread;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,6 +54,7 @@ private:
     void Plot();
 
     TComponent* owner_;
+    std::function<TChannelSettings()> channel_;
     QDoubleSpinBox* from_;
     QDoubleSpinBox* to_;
     QDoubleSpinBox* step_;
@@ -64,12 +69,9 @@ private:
     QValueAxis* snrAxis_;
     QLogValueAxis* rateAxis_;
 
-    std::thread worker_;
-    std::atomic<bool> cancelRequested_ = false;
-    std::atomic<std::int64_t> bitsDone_ = 0;
-    std::atomic<bool> finished_ = false;
-    std::int64_t bitsPlanned_ = 0;
-    std::vector<TSweepPoint> running_;
+    std::unique_ptr<TSweepRun> run_;
+    // The run's complete points that the curve shows.
+    std::size_t shown_ = 0;
     std::vector<TSweepPoint> points_;
     QTimer poll_;
 };

@@ -8,17 +8,25 @@
 #include "Dialogs.h"
 #include "EyeReport.h"
 #include "SweepWindow.h"
+#include "TraceSource.h"
 
+#include <QChartView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QLineSeries>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -47,6 +55,46 @@ protected:
         T* found = window->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name;
         return found;
+    }
+
+    // The sweep window, opened from the Channel window's button, with its range and bits.
+    static TSweepWindow* OpenSweep(double from, double to, double step, int bits)
+    {
+        TChannelWindow* window = OpenWithCtrlK();
+        if (!window)
+            return nullptr;
+        QTest::mouseClick(Find<QPushButton>(window, "sweep"), Qt::LeftButton);
+        TSweepWindow* sweep = Form1->ChannelSweep();
+        if (!sweep || !sweep->isVisible())
+            return nullptr;
+        const QList<QDoubleSpinBox*> boxes = sweep->findChildren<QDoubleSpinBox*>();
+        EXPECT_EQ(boxes.size(), 3);
+        boxes[0]->setValue(from);
+        boxes[1]->setValue(to);
+        boxes[2]->setValue(step);
+        sweep->findChild<QSpinBox*>()->setValue(bits);
+        return sweep;
+    }
+
+    static void Click(QWidget* window, const char* button)
+    {
+        QTest::mouseClick(Find<QPushButton>(window, button), Qt::LeftButton);
+    }
+
+    // The next message box that opens is closed as soon as it is up, its text put in said.
+    static void CloseNextMessageBox(QString& said)
+    {
+        auto* watch = new QTimer;
+        QObject::connect(watch, &QTimer::timeout, [watch, &said] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    said = box->text();
+                    box->close();
+                    watch->deleteLater();
+                    watch->stop();
+                }
+        });
+        watch->start(0);
     }
 
     // The texts the window shows of the waveform's figures, in its order.
@@ -212,23 +260,13 @@ TEST_F(ChannelWindowTest, SettingsPushedToTheirExtremesWhileRunningLeaveThePictu
 
 // "Sweep SNR..." measures the present channel in the background while the windows stay in
 // use, plots the slicer's and the detector's rates, and saves the curve; Cancel ends a
-// long sweep at once, keeping nothing half done.
+// long sweep at once, keeping nothing half done, and the curve before stays shown.
 TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
 {
-    TChannelWindow* window = OpenWithCtrlK();
-    ASSERT_NE(window, nullptr);
-    QTest::mouseClick(Find<QPushButton>(window, "sweep"), Qt::LeftButton);
-    TSweepWindow* sweep = Form1->ChannelSweep();
+    TSweepWindow* sweep = OpenSweep(12, 16, 2, 20000);
     ASSERT_NE(sweep, nullptr);
-    ASSERT_TRUE(sweep->isVisible());
-    const QList<QDoubleSpinBox*> boxes = sweep->findChildren<QDoubleSpinBox*>();
-    ASSERT_EQ(boxes.size(), 3);
-    boxes[0]->setValue(12);
-    boxes[1]->setValue(16);
-    boxes[2]->setValue(2);
-    sweep->findChild<QSpinBox*>()->setValue(20000);
-    sweep->Start(Form1->ChannelSettings());
     int responses = 0;
+    Click(sweep, "start");
     ASSERT_TRUE(QTest::qWaitFor([&] {
         ++responses; // the event loop runs while the sweep does
         return !sweep->Running();
@@ -244,16 +282,92 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
         dialog.FileName = path.toStdString();
         return true;
     });
-    EXPECT_TRUE(sweep->SaveCurve());
+    Click(sweep, "save");
     SetSaveDialogAnswer(nullptr);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()).count('\n'), 4) << "a heading and three points";
+    const QByteArray saved = file.readAll();
+    EXPECT_EQ(saved.toStdString(), SweepCsv(sweep->Points()));
+    EXPECT_EQ(saved.count('\n'), 4) << "a heading and three points";
 
+    // A folder that is not there: the box says so, and nothing is written.
+    SetSaveDialogAnswer([&](TSaveDialog& dialog) {
+        dialog.FileName = dir.filePath("gone/curve.csv").toStdString();
+        return true;
+    });
+    QString said;
+    CloseNextMessageBox(said);
+    EXPECT_FALSE(sweep->SaveCurve());
+    SetSaveDialogAnswer(nullptr);
+    EXPECT_TRUE(said.contains("could not be saved")) << said.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("gone")));
+
+    // A hundred million bits a point: none can complete before Cancel.
+    const std::vector<TSweepPoint> before = sweep->Points();
     sweep->findChild<QSpinBox*>()->setValue(100000000);
-    sweep->Start(Form1->ChannelSettings());
+    Click(sweep, "start");
     ASSERT_TRUE(sweep->Running());
-    sweep->Cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sweep->Run()->BitsDone() > 0; }, 20000));
+    Click(sweep, "cancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sweep->Running(); }, 10000));
-    EXPECT_LT(sweep->Points().size(), 3u);
+    EXPECT_EQ(SweepCsv(sweep->Points()), SweepCsv(before)) << "the last complete curve, and no cut point";
+    auto* chart = sweep->findChild<QChartView*>()->chart();
+    for (QAbstractSeries* series : chart->series())
+        for (const QPointF& point : static_cast<QLineSeries*>(series)->points())
+            EXPECT_TRUE(point.x() == 12 || point.x() == 14 || point.x() == 16) << point.x();
+    EXPECT_TRUE(Find<QPushButton>(sweep, "save")->isEnabled());
+
+    // The next sweep's complete point takes the place of the curve before.
+    sweep->findChild<QSpinBox*>()->setValue(20000);
+    sweep->findChildren<QDoubleSpinBox*>()[0]->setValue(14);
+    sweep->findChildren<QDoubleSpinBox*>()[1]->setValue(14);
+    Click(sweep, "start");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sweep->Running(); }, 20000));
+    ASSERT_EQ(sweep->Points().size(), 1u);
+    EXPECT_EQ(SweepCsv(sweep->Points()), SweepCsv({before[1]})) << "a point is the same in any range";
+}
+
+// Start sweeps the channel as it is when pressed, changed in the Channel window after the
+// sweep window opened.
+TEST_F(ChannelWindowTest, StartSweepsTheChannelShownWhenItIsPressed)
+{
+    TSweepWindow* sweep = OpenSweep(12, 12, 1, 20000);
+    ASSERT_NE(sweep, nullptr);
+    TChannelWindow* window = Form1->ChannelWindow();
+    auto* channel = Find<QComboBox>(window, "channel");
+    channel->setFocus();
+    Key(channel, Qt::Key_Down);
+    Find<QDoubleSpinBox>(window, "density")->setValue(3.5);
+    ASSERT_EQ(Form1->ChannelSettings().Kind, TChannelKind::Lorentzian);
+    ASSERT_EQ(Form1->ChannelSettings().Density, 3.5);
+
+    Click(sweep, "start");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sweep->Running(); }, 20000));
+    ASSERT_EQ(sweep->Points().size(), 1u);
+    EXPECT_EQ(sweep->Points()[0].Settings.Kind, TChannelKind::Lorentzian);
+    EXPECT_EQ(sweep->Points()[0].Settings.Density, 3.5);
+    std::atomic<bool> cancel = false;
+    std::atomic<std::int64_t> bits = 0;
+    const TChannelSettings at12 = SettingsAt(Form1->ChannelSettings(), TSweepAxis::Snr, 12);
+    EXPECT_EQ(SweepCsv(sweep->Points()),
+              SweepCsv({MeasurePoint(at12, {20000, std::nullopt},
+                                     SweepPointSeed(TTraceSource::DefaultSeed, TSweepAxis::Snr, 12), cancel, bits)}));
+}
+
+// A system that gives no thread: a box says so, and the window is ready for another Start.
+TEST_F(ChannelWindowTest, ASweepWithoutThreadsSaysSo)
+{
+    TSweepWindow* sweep = OpenSweep(12, 16, 2, 20000);
+    ASSERT_NE(sweep, nullptr);
+    sweep->MakeThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+    };
+    QString said;
+    CloseNextMessageBox(said);
+    Click(sweep, "start");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty(); }, 20000));
+    EXPECT_TRUE(said.contains("No thread could be made")) << said.toStdString();
+    EXPECT_FALSE(sweep->Running());
+    EXPECT_TRUE(sweep->Points().empty());
+    EXPECT_TRUE(Find<QPushButton>(sweep, "start")->isEnabled());
 }

@@ -1,4 +1,5 @@
 #include "Sweep.h"
+#include "SweepRun.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,15 @@
 #include <stdexcept>
 
 namespace {
+
+// The complete points of the whole sweep.
+std::vector<TSweepPoint> Measured(const TSweepRange& range, const TSweepLimits& limits, std::uint64_t seed, int jobs)
+{
+    TSweepRun run({}, range, limits, seed, jobs);
+    run.Wait();
+    EXPECT_EQ(run.PointsDone(), run.PointCount());
+    return run.CompletePoints();
+}
 
 TEST(SweepTest, RangesAreReadAndSettingsTheChannelTakes)
 {
@@ -73,12 +83,15 @@ TEST(SweepTest, TheCurveIsTheSameWhateverTheNumberOfJobs)
     std::string why;
     const TSweepRange range = *ParseSweep("snr=12:18:2", why);
     const TSweepLimits limits{20000, std::nullopt};
-    std::atomic<bool> cancel = false;
-    std::atomic<std::int64_t> bits = 0;
-    const std::string one = SweepCsv(RunSweep({}, range, limits, 5, 1, cancel, bits));
-    EXPECT_EQ(bits, 4 * 20000);
-    EXPECT_EQ(SweepCsv(RunSweep({}, range, limits, 5, 3, cancel, bits)), one);
-    EXPECT_NE(SweepCsv(RunSweep({}, range, limits, 6, 2, cancel, bits)), one);
+    std::string one;
+    {
+        TSweepRun run({}, range, limits, 5, 1);
+        run.Wait();
+        EXPECT_EQ(run.BitsDone(), 4 * 20000);
+        one = SweepCsv(run.CompletePoints());
+    }
+    EXPECT_EQ(SweepCsv(Measured(range, limits, 5, 3)), one);
+    EXPECT_NE(SweepCsv(Measured(range, limits, 6, 2)), one);
 }
 
 // A point stops at the slicer's errors asked for, or at its bits if they come first; the
@@ -108,13 +121,40 @@ TEST(SweepTest, APointIsTheSameInWhateverRangeItIsMeasured)
 {
     std::string why;
     const TSweepLimits limits{5000, std::nullopt};
-    std::atomic<bool> cancel = false;
-    std::atomic<std::int64_t> bits = 0;
-    const auto whole = RunSweep({}, *ParseSweep("snr=12:16:2", why), limits, 5, 2, cancel, bits);
-    const auto alone = RunSweep({}, *ParseSweep("snr=14:14:1", why), limits, 5, 1, cancel, bits);
+    const auto whole = Measured(*ParseSweep("snr=12:16:2", why), limits, 5, 2);
+    const auto alone = Measured(*ParseSweep("snr=14:14:1", why), limits, 5, 1);
     ASSERT_EQ(whole.size(), 3u);
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_EQ(SweepCsv({whole[1]}), SweepCsv(alone));
+}
+
+} // namespace
+
+namespace {
+
+// A point is complete when it reached its bits or its errors, whether or not a cancel
+// came as it did; one that a cancel stopped before is not.
+TEST(SweepTest, APointKnowsWhetherItRanToItsStoppingRule)
+{
+    const struct {
+        double snr;
+        TSweepLimits limits;
+        bool cancelled, complete;
+    } cases[] = {
+        {30, {10000, std::nullopt}, false, true},
+        {30, {10000, std::nullopt}, true, false}, // stopped at its first check
+        {30, {4096, std::nullopt}, true, true},   // the check came with its last bit
+        {12, {1000000, 5}, false, true},
+        {30, {1000000, 5}, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::atomic<bool> cancel = c.cancelled;
+        std::atomic<std::int64_t> bits = 0;
+        const TSweepPoint point = MeasurePoint(SettingsAt({}, TSweepAxis::Snr, c.snr), c.limits, 1, cancel, bits);
+        EXPECT_EQ(point.Complete, c.complete)
+            << c.snr << " dB, " << c.limits.Bits << " bits, cancelled " << c.cancelled;
+        EXPECT_EQ(bits, point.Statistics.Instants());
+    }
 }
 
 } // namespace

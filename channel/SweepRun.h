@@ -1,0 +1,89 @@
+#pragma once
+
+// A sweep measured in the background: worker threads take the points one after another,
+// each the next not yet begun, while the one who started it reads the bits and points
+// done for a progress display, takes the points completed so far, or cancels. The
+// command line and the window both run their sweeps through it.
+
+#include "Sweep.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TSweepRun {
+public:
+    // Starts a thread running body; throws std::system_error, as std::thread does, when
+    // the system gives no more threads.
+    using TThreadMaker = std::function<std::thread(std::function<void()> body)>;
+    static std::thread MakeThread(std::function<void()> body);
+
+    // Starts measuring every point of range over base on jobs threads, one for every core
+    // when jobs is 0 or less, and never more than there are points. When the system
+    // refuses a thread, the sweep goes on with those it has; with none, it is over at once
+    // and Failure says why.
+    TSweepRun(const TChannelSettings& base, const TSweepRange& range, const TSweepLimits& limits, std::uint64_t seed,
+              int jobs, const TThreadMaker& makeThread = MakeThread);
+    // Cancels what is left and waits for the workers to stop.
+    ~TSweepRun();
+    TSweepRun(const TSweepRun&) = delete;
+    TSweepRun& operator=(const TSweepRun&) = delete;
+
+    // Every point under way stops at its next check, and no other begins.
+    void Cancel() { cancel_ = true; }
+    bool Cancelled() const { return cancel_; }
+    // No worker measures any more: every point is complete, or the sweep was cancelled or
+    // failed.
+    bool Finished() const;
+    // Waits until Finished, or for wait at most; says whether it is.
+    bool WaitFor(std::chrono::milliseconds wait);
+    void Wait();
+
+    std::size_t PointCount() const { return values_.size(); }
+    // Every point's bits: the most the sweep can take.
+    std::int64_t BitsPlanned() const { return static_cast<std::int64_t>(values_.size()) * limits_.Bits; }
+    std::int64_t BitsDone() const { return bitsDone_; }
+    std::size_t PointsDone() const { return pointsDone_; }
+    // The threads made, and those asked for.
+    int Workers() const { return workers_; }
+    int WorkersWanted() const { return wanted_; }
+    // Why the sweep could not be measured; empty when nothing went wrong.
+    std::string Failure() const;
+
+    // The points complete so far, in the order of the range. A point that a cancel cut
+    // short is never among them.
+    std::vector<TSweepPoint> CompletePoints() const;
+
+private:
+    void Work();
+    void WorkerEnded();
+
+    const TChannelSettings base_;
+    const TSweepRange range_;
+    const TSweepLimits limits_;
+    const std::uint64_t seed_;
+    const std::vector<double> values_;
+    int wanted_ = 0;
+    int workers_ = 0;
+
+    std::atomic<bool> cancel_ = false;
+    std::atomic<std::int64_t> bitsDone_ = 0;
+    std::atomic<std::size_t> pointsDone_ = 0;
+    std::atomic<std::size_t> next_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
+    // Workers still running, and one more while the constructor is still making them, so
+    // that the first to end cannot take the sweep for over before the last has begun.
+    int running_ = 1;
+    std::vector<TSweepPoint> points_;
+    std::vector<bool> complete_;
+    std::string failure_;
+    std::vector<std::thread> threads_;
+};
