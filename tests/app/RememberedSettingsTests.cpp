@@ -13,6 +13,7 @@
 #include "PictureMenu.h"
 #include "Program.h"
 #include "RememberedSettings.h"
+#include "FileContent.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -381,7 +382,6 @@ TEST(ProgramSettingsTest, UnderAnotherUsersHomeTheSettingsStayOutOfIt)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "a home of another user's takes root to make";
-    constexpr uid_t Nobody = 65534;
     QTemporaryDir top;
     ASSERT_EQ(chmod(top.path().toLocal8Bit().constData(), 0755), 0);
     const QString home = top.filePath("home");
@@ -419,11 +419,6 @@ TEST(ProgramSettingsTest, UnderAnotherUsersHomeTheSettingsStayOutOfIt)
 class SettingsFileTest : public ::testing::Test {
 protected:
     std::string PathOf(const char* name) const { return folder_.filePath(name).toStdString(); }
-    static QByteArray ContentOf(const std::string& path)
-    {
-        QFile file(QString::fromStdString(path));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     static std::string Warnings() { return ::testing::internal::GetCapturedStderr(); }
 
     QTemporaryDir folder_;
@@ -467,7 +462,6 @@ TEST_F(SettingsFileTest, SettingsAreNotSavedThroughAFolderAnotherUserMadeAfterTh
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "a folder of another user's takes root to make";
-    constexpr uid_t Nobody = 65534;
     ASSERT_EQ(chmod(folder_.path().toLocal8Bit().constData(), 0755), 0);
     const std::string secret = PathOf("secret");
     {

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "FileDialogShown.h"
 #include "Forms.h"
+#include "FileContent.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -27,8 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr uid_t Nobody = 65534;
 
 // Puts back the variables that say where a user's folders are, and Qt's settings folder
 // with them.
@@ -61,12 +60,6 @@ private:
                                             "XDG_STATE_HOME"};
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
-
-QByteArray ContentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 TEST(ConfigurationFolder, AFileDialogUnderAnotherUsersHomeWritesNothingThere)
 {

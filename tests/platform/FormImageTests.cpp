@@ -3,6 +3,7 @@
 
 #include "FormImage.h"
 #include "Forms.h"
+#include "FileContent.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -30,21 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The user a test hands what must belong to someone else.
-constexpr uid_t Nobody = 65534;
-
-QByteArray ContentOf(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteContent(const std::string& path, const QByteArray& content)
-{
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // A PNG with more bytes after its end chunk: one written over a longer file in place.
 bool HasStaleTail(const QByteArray& content)

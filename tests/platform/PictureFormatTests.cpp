@@ -3,6 +3,7 @@
 
 #include "FormImage.h"
 #include "Forms.h"
+#include "FileContent.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -19,12 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray ContentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The format a file's first bytes say it is in.
 std::string FormatOf(const QByteArray& content)

@@ -5,6 +5,7 @@
 
 #include "ConfigurationFolder.h"
 #include "SafeFile.h"
+#include "FileContent.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -49,20 +50,6 @@ extern "C" int fsync(int fd)
 }
 
 namespace {
-
-constexpr uid_t Nobody = 65534;
-
-QByteArray ContentOf(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteContent(const std::string& path, const QByteArray& content)
-{
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 class SafeFileTest : public ::testing::Test {
 protected:
