@@ -53,8 +53,9 @@ protected:
     static std::vector<std::string> ShownFigures(TChannelWindow* window)
     {
         std::vector<std::string> shown;
-        for (const auto& [name, text] : EyeFigureTexts(TEyeFigures{}))
-            shown.push_back(window->Figure(ReportName(name))->text().toStdString());
+        for (const TFigure& figure : Figures())
+            if (figure.OfWaveform)
+                shown.push_back(window->Figure(figure.Key)->text().toStdString());
         return shown;
     }
 
