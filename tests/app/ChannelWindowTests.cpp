@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -229,12 +230,7 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
     boxes[2]->setValue(2);
     sweep->findChild<QSpinBox*>()->setValue(20000);
     sweep->Start(ChannelSettings());
-    int responses = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        ++responses; // the event loop runs while the sweep does
-        return !sweep->Running();
-    }, 20000));
-    EXPECT_GT(responses, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sweep->Running(); }, 20000));
     ASSERT_EQ(sweep->Points().size(), 3u);
     EXPECT_EQ(sweep->Points()[1].Settings.SnrDb, 14.0);
     EXPECT_GT(sweep->Points()[1].Statistics.Errors(), sweep->Points()[1].Viterbi.Errors);
@@ -254,6 +250,13 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
     sweep->findChild<QSpinBox*>()->setValue(100000000);
     sweep->Start(ChannelSettings());
     ASSERT_TRUE(sweep->Running());
+    // The window's own timer shows the sweep part done while it runs: the event loop goes
+    // on beside it.
+    const QProgressBar* progress = sweep->findChild<QProgressBar*>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 10000));
+    EXPECT_TRUE(sweep->Running());
+    EXPECT_LT(progress->value(), progress->maximum());
     sweep->Cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sweep->Running(); }, 10000));
     EXPECT_LT(sweep->Points().size(), 3u);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -56,13 +57,16 @@ TEST_F(PulseTest, ExtremesAndSum)
     EXPECT_NEAR(sum, 39.99927, 5e-6);
 }
 
-TEST_F(PulseTest, RebuildingGivesTheSameTable)
+// Built over a table that holds anything (here not a number everywhere), every entry is
+// written afresh: nothing of what was there is kept or added to.
+TEST_F(PulseTest, RebuildingOverwritesEveryEntry)
 {
     float first[PulseLength];
     std::copy(std::begin(Pulse), std::end(Pulse), first);
-    std::fill(std::begin(Pulse), std::end(Pulse), 0.0f);
+    std::fill(std::begin(Pulse), std::end(Pulse), std::numeric_limits<float>::quiet_NaN());
     BuildPulse();
-    EXPECT_TRUE(std::equal(std::begin(Pulse), std::end(Pulse), first));
+    for (int i = 0; i < PulseLength; ++i)
+        ASSERT_EQ(Pulse[i], first[i]) << "index " << i;
 }
 
 } // namespace
