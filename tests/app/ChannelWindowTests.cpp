@@ -237,12 +237,10 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
 
     QTemporaryDir dir;
     const QString path = dir.filePath("curve.csv");
-    SetSaveDialogAnswer([&](TSaveDialog& dialog) {
-        dialog.FileName = path.toStdString();
-        return true;
-    });
-    EXPECT_TRUE(sweep->SaveCurve());
-    SetSaveDialogAnswer(nullptr);
+    {
+        SaveAnswer answer(path.toStdString());
+        EXPECT_TRUE(sweep->SaveCurve());
+    }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()).count('\n'), 4) << "a heading and three points";
