@@ -6,6 +6,7 @@
 #include "DensityDisplay.h"
 #include "EyeFrame.h"
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -48,6 +49,10 @@ TEST_F(StreamDensityTest, CountsEachTraceWhereThePhosphorDrawsIt)
     EndWindow();
     StartWindow();
     ASSERT_TRUE(ChooseFromPictureMenu("Density", "Display"));
+    // Hits that never fade, on the frames' clock: a hit weighs one whole hit however
+    // loaded the machine.
+    Form1->SetPersistence(std::nullopt);
+    Form1->SetFrameTime(1.0 / 60);
     Form1->ApplyChannelSettings(stream);
     RunOneFrame();
     const auto* density = dynamic_cast<const TDensityDisplay*>(&Form1->CurrentDisplay());
