@@ -18,7 +18,9 @@
 // What the figures are read from, each worked out once. Of a waveform's figures alone
 // (no statistics) only the waveform's figures can be read.
 struct TFigureInputs {
+    // statistics is read as the figures are written, so must outlive the inputs.
     TFigureInputs(const TEyeStatistics& statistics, const TBitCount& viterbi, std::string over);
+    TFigureInputs(TEyeStatistics&&, const TBitCount&, std::string) = delete;
     explicit TFigureInputs(const TEyeFigures& waveform);
 
     const TEyeStatistics* Statistics = nullptr;

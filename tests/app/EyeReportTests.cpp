@@ -47,7 +47,8 @@ TEST(StatisticalFiguresTest, AnEyeWrongAtEveryPhaseReadsAsClosed)
 // the waveform's keys as the window's names in lower case.
 TEST(FigureListTest, EveryFigureHasOneKeyOnePlaceATextAndATip)
 {
-    const TFigureInputs inputs(TEyeStatistics{}, TBitCount{}, "nothing");
+    const TEyeStatistics nothing;
+    const TFigureInputs inputs(nothing, TBitCount{}, "nothing");
     std::set<std::string> keys;
     std::set<std::pair<int, int>> rows, cells;
     for (const TFigure& figure : Figures()) {
