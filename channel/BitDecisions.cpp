@@ -42,6 +42,10 @@ void TStreamDecisions::Start(std::int64_t first)
     started_ = false;
 }
 
+// Each decision is checked against the bit the stream wrote Depth bits back, which its ring
+// must still hold.
+static_assert(TViterbiDetector::Depth < TStream::BitsKept, "the stream keeps too few bits for the detector's delay");
+
 void TStreamDecisions::Add(const TStream& stream, float sample)
 {
     // The bits before the first are known once the stream has made them, as its first

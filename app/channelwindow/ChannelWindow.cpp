@@ -57,10 +57,6 @@ QLabel* Value(const QString& tip = {})
     return value;
 }
 
-// The eye table's columns: the report's names after "eye +1.5", and their headings.
-const std::pair<const char*, const char*> EyeColumns[] = {
-    {" q", "Q"}, {" height 3 sigma", "Height 3\u03c3"}, {" height at 1e-6", "Height at 1e-6"}, {" observed", "Observed"}};
-
 } // namespace
 
 TChannelWindow::TChannelWindow(QWidget* mainWindow)
@@ -120,25 +116,27 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     detectorSigma_->setToolTip("The noise's deviation in the samples the detector sees, where the levels are "
                                "1 apart.");
 
+    // The figures as the one list of them places them: the list's rows from the top, and
+    // the eye table's cells under their headings, beside each eye's name.
+    std::vector<const TFigure*> listed;
+    for (const TFigure& figure : Figures())
+        if (figure.Place == TFigurePlace::List)
+            listed.push_back(&figure);
+    std::sort(listed.begin(), listed.end(), [](const TFigure* a, const TFigure* b) { return a->Row < b->Row; });
     auto* measured = new QFormLayout;
-    for (const auto& [name, text] : EyeFigureTexts(TEyeFigures{0, {}, 0, 0}))
-        measured->addRow(QString::fromStdString(name) + ":", AddFigure(ReportName(name)));
-    for (const auto& [name, caption] :
-         {std::pair{"bit instants", "Bit instants:"}, std::pair{"error rate", "Slicer error rate:"},
-          std::pair{"viterbi bit errors", "Viterbi bit errors:"}, std::pair{"viterbi error rate", "Viterbi error rate:"},
-          std::pair{"eye width at 1e-3", "Eye width at 1e-3:"}})
-        measured->addRow(caption, AddFigure(name));
-
+    for (const TFigure* figure : listed)
+        measured->addRow(QString::fromStdString(figure->Name) + ":", AddFigure(figure->Key));
     auto* eyes = new QGridLayout;
     eyes->addWidget(new QLabel("Eye"), 0, 0);
-    for (int column = 0; column < int(std::size(EyeColumns)); ++column)
-        eyes->addWidget(new QLabel(EyeColumns[column].second), 0, column + 1);
-    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye) {
-        eyes->addWidget(new QLabel(EyeName(eye)), eye + 1, 0);
-        for (int column = 0; column < int(std::size(EyeColumns)); ++column)
-            eyes->addWidget(AddFigure(std::string("eye ") + EyeName(eye) + EyeColumns[column].first), eye + 1,
-                            column + 1);
-    }
+    for (const TFigure& figure : Figures())
+        if (figure.Place == TFigurePlace::EyeTable && figure.Row == 0)
+            eyes->addWidget(new QLabel(QString::fromStdString(figure.Name)), 0, figure.Column + 1);
+    for (const TFigure& figure : Figures())
+        if (figure.Place == TFigurePlace::EyeTable) {
+            if (figure.Column == 0)
+                eyes->addWidget(new QLabel(EyeName(figure.Row)), figure.Row + 1, 0);
+            eyes->addWidget(AddFigure(figure.Key), figure.Row + 1, figure.Column + 1);
+        }
 
     auto* left = new QVBoxLayout;
     left->addLayout(settings);
@@ -225,15 +223,12 @@ void TChannelWindow::ShowSettings(const TSignalSettings& signal)
 void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TChannel& channel,
                                  const std::string& over)
 {
-    const auto show = [this](const std::string& name, const std::string& text, const std::string& tip) {
-        if (QLabel* label = Figure(name)) {
-            label->setText(QString::fromStdString(text));
-            if (!tip.empty())
-                label->setToolTip(QString::fromStdString(tip));
+    const TFigureInputs inputs(statistics, viterbi, over);
+    for (const TFigure& figure : Figures())
+        if (QLabel* label = Figure(figure.Key)) {
+            label->setText(QString::fromStdString(figure.Text(inputs)));
+            label->setToolTip(QString::fromStdString(figure.Tip(inputs)));
         }
-    };
-    for (const TStatisticalFigure& figure : AllFigures(statistics, viterbi, over))
-        show(figure.Name, figure.Text, figure.Tip);
 
     const TChannelSettings& settings = channel.Settings();
     snrReference_->setText(ChannelKindRow(settings.Kind).SnrReference);

@@ -2,8 +2,8 @@
 
 #include "ErrorRate.h"
 #include "NumberText.h"
+#include "Viterbi.h"
 
-#include <cctype>
 #include <cmath>
 
 namespace {
@@ -14,106 +14,190 @@ std::string HeightText(double height)
     return height > 0 ? FixedText(height, 3) : "closed";
 }
 
+std::string EyeLevels(int eye)
+{
+    return "the eye between levels " + std::to_string(2 - eye) + " and " + std::to_string(1 - eye);
+}
+
+std::string ViterbiWhat()
+{
+    return "An 8-state Viterbi detector matched to the EPR4 target 1 + D - D^2 - D^3, deciding each written bit " +
+           std::to_string(TViterbiDetector::Depth) +
+           " bit periods after its sample from the whole sequence of samples, as a read channel's detector does";
+}
+
+using TText = std::function<std::string(const TFigureInputs&)>;
+
+// A tip that ends in what the figures were gathered over.
+TText TipOver(std::string what, std::string before, std::string after = ".")
+{
+    return [what = std::move(what), before = std::move(before), after = std::move(after)](const TFigureInputs& in) {
+        return what + before + in.Over + after;
+    };
+}
+
+TText Always(std::string tip)
+{
+    return [tip = std::move(tip)](const TFigureInputs&) { return tip; };
+}
+
+// One kind of figure of each eye: its column in the eye table, its heading, the report
+// key's ending, its text and its tip when the eye's levels have occurred.
+struct TEyeColumn {
+    const char* Heading;
+    const char* KeyEnd;
+    std::string (*Text)(const TEyeOpening&);
+    std::string (*Tip)(const std::string& levels);
+};
+
+const TEyeColumn EyeColumns[] = {
+    {"Q", " q", [](const TEyeOpening& o) { return std::isfinite(o.Q) ? FixedText(o.Q, 2) : std::string("infinite"); },
+     [](const std::string& levels) {
+         return "Q of " + levels + ": the distance of the two levels' means over the sum of their deviations; 3.1 is "
+                "an error rate of 1e-3, 4.75 of 1e-6 for Gaussian noise.";
+     }},
+    {"Height 3\u03c3", " height 3 sigma", [](const TEyeOpening& o) { return HeightText(o.Height3Sigma); },
+     [](const std::string& levels) {
+         return "Height of " + levels + " three deviations inside each level's mean: (mu_u - 3 sigma_u) - (mu_l + 3 "
+                "sigma_l), in signal units.";
+     }},
+    {"Height at 1e-6", " height at 1e-6", [](const TEyeOpening& o) { return HeightText(o.HeightAt1e6); },
+     [](const std::string& levels) {
+         return "Height of " + levels + " where the Gaussian tails reach an error rate of 1e-6: (mu_u - 4.753 "
+                "sigma_u) - (mu_l + 4.753 sigma_l), in signal units.";
+     }},
+    {"Observed", " observed", [](const TEyeOpening& o) { return FixedText(o.Observed, 3); },
+     [](const std::string& levels) {
+         return "Opening of " + levels + " as observed: the lowest sample of the upper level less the highest of the "
+                "lower one. It shrinks as more samples come.";
+     }},
+};
+
+std::vector<TFigure> MakeFigures()
+{
+    std::vector<TFigure> figures;
+    const auto list = [&](std::string name, std::string key, int row, bool ofWaveform, TText text, TText tip) {
+        figures.push_back({std::move(name), std::move(key), TFigurePlace::List, row, 0, ofWaveform, std::move(text),
+                           std::move(tip)});
+    };
+
+    // The waveform's figures.
+    list("RMS deviation", "rms deviation", 0, true,
+         [](const TFigureInputs& in) { return FixedText(in.Waveform.RmsDeviation, 4); },
+         TipOver("Root mean square of the samples at the bit instants less their ideal levels.", " Over "));
+    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye)
+        list(std::string("Eye ") + EyeName(eye), std::string("eye ") + EyeName(eye), 1 + eye, true,
+             [eye](const TFigureInputs& in) {
+                 const std::optional<double>& opening = in.Waveform.Eye[static_cast<std::size_t>(eye)];
+                 return opening ? FixedText(*opening, 3) : std::string("n/a");
+             },
+             TipOver("Observed opening: the lowest sample of the upper level less the highest of the lower one.",
+                     " Over "));
+    list("Decision errors", "decision errors", 5, true,
+         [](const TFigureInputs& in) {
+             return std::to_string(in.Waveform.DecisionErrors) + " of " + std::to_string(in.Waveform.Instants);
+         },
+         TipOver("Bit instants whose sample the five-level slicer misjudges.", " Over "));
+
+    // The statistical eye's.
+    list("Bit instants", "bit instants", 6, false,
+         [](const TFigureInputs& in) { return std::to_string(in.Statistics->Instants()); },
+         TipOver("The bit instants measured", ": "));
+    list("Slicer error rate", "error rate", 7, false,
+         [](const TFigureInputs& in) {
+             return ErrorRateText(static_cast<std::uint64_t>(in.Statistics->Errors()),
+                                  static_cast<std::uint64_t>(in.Statistics->Instants()));
+         },
+         TipOver("Decisions of a five-level slicer (thresholds at the crosses, +-0.5 and +-1.5) that differ from the "
+                 "written level, as a share of the bit instants, with the exact (Clopper-Pearson) 95 % interval",
+                 "; over "));
+    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye)
+        for (int column = 0; column < int(std::size(EyeColumns)); ++column) {
+            const TEyeColumn& kind = EyeColumns[column];
+            figures.push_back(
+                {kind.Heading, std::string("eye ") + EyeName(eye) + kind.KeyEnd, TFigurePlace::EyeTable, eye, column,
+                 false,
+                 [eye, &kind](const TFigureInputs& in) {
+                     const std::optional<TEyeOpening>& opening = in.Openings[static_cast<std::size_t>(eye)];
+                     return opening ? kind.Text(*opening) : std::string("n/a");
+                 },
+                 [eye, &kind](const TFigureInputs& in) {
+                     return in.Openings[static_cast<std::size_t>(eye)]
+                                ? kind.Tip(EyeLevels(eye))
+                                : "A level of " + EyeLevels(eye) + " has not occurred.";
+                 }});
+        }
+    list("Eye width at 1e-3", "eye width at 1e-3", 10, false,
+         [](const TFigureInputs& in) {
+             const std::optional<double>& width = in.WidthAt1e3;
+             return in.Statistics->Instants() == 0 ? "n/a"
+                    : !width                        ? "not reached"
+                    : *width <= 0                   ? "closed"
+                                                    : FixedText(*width, 2) + " UI";
+         },
+         TipOver("The part of the bit period (UI) in which sampling keeps the slicer's error rate below 1e-3, from "
+                 "the bathtub's walls interpolated between the waveform's ten sample phases",
+                 "; over "));
+    for (int level = -2; level <= 2; ++level)
+        figures.push_back({"", "level " + std::to_string(level), TFigurePlace::ReportOnly, 0, 0, false,
+                           [level](const TFigureInputs& in) {
+                               const TLevelStatistics& stats = in.Statistics->Level(level);
+                               return "mean " + FixedText(stats.Mean(), 3) + ", sigma " + FixedText(stats.Sigma(), 3) +
+                                      ", count " + std::to_string(stats.Count);
+                           },
+                           Always("The samples at the bit instants whose written level is " + std::to_string(level) +
+                                  ": their mean, deviation and number.")});
+
+    // The Viterbi detector's, over the same instants.
+    list("Viterbi bit errors", "viterbi bit errors", 8, false,
+         [](const TFigureInputs& in) {
+             return std::to_string(static_cast<std::uint64_t>(in.Viterbi.Errors)) + " of " +
+                    std::to_string(static_cast<std::uint64_t>(in.Viterbi.Bits));
+         },
+         TipOver(ViterbiWhat(), ": the bits it decided wrong, over "));
+    list("Viterbi error rate", "viterbi error rate", 9, false,
+         [](const TFigureInputs& in) {
+             return ErrorRateText(static_cast<std::uint64_t>(in.Viterbi.Errors),
+                                  static_cast<std::uint64_t>(in.Viterbi.Bits));
+         },
+         TipOver(ViterbiWhat(), ": its bit error rate with the exact (Clopper-Pearson) 95 % interval, over "));
+    return figures;
+}
+
 } // namespace
 
-std::string ReportName(std::string name)
+TFigureInputs::TFigureInputs(const TEyeStatistics& statistics, const TBitCount& viterbi, std::string over)
+    : Statistics(&statistics), Waveform(EyeFiguresOf(statistics)), WidthAt1e3(statistics.EyeWidthAt(1e-3)),
+      Viterbi(viterbi), Over(std::move(over))
 {
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
+    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye)
+        Openings[static_cast<std::size_t>(eye)] = statistics.Eye(eye);
 }
 
-std::vector<TStatisticalFigure> ViterbiFigures(const TBitCount& count, const std::string& over)
-{
-    const auto bits = static_cast<std::uint64_t>(count.Bits);
-    const auto errors = static_cast<std::uint64_t>(count.Errors);
-    const std::string what =
-        "An 8-state Viterbi detector matched to the EPR4 target 1 + D - D^2 - D^3, deciding each written bit "
-        "48 bit periods after its sample from the whole sequence of samples, as a read channel's detector does";
-    return {{"viterbi bit errors", std::to_string(errors) + " of " + std::to_string(bits),
-             what + ": the bits it decided wrong, over " + over + "."},
-            {"viterbi error rate", ErrorRateText(errors, bits),
-             what + ": its bit error rate with the exact (Clopper-Pearson) 95 % interval, over " + over + "."}};
-}
+TFigureInputs::TFigureInputs(const TEyeFigures& waveform) : Waveform(waveform) {}
 
-std::vector<std::pair<std::string, std::string>> EyeFigureTexts(const TEyeFigures& figures)
+const std::vector<TFigure>& Figures()
 {
-    std::vector<std::pair<std::string, std::string>> texts;
-    texts.emplace_back("RMS deviation", FixedText(figures.RmsDeviation, 4));
-    for (std::size_t i = 0; i < figures.Eye.size(); ++i)
-        texts.emplace_back(std::string("Eye ") + EyeName(static_cast<int>(i)),
-                           figures.Eye[i] ? FixedText(*figures.Eye[i], 3) : "n/a");
-    texts.emplace_back("Decision errors",
-                       std::to_string(figures.DecisionErrors) + " of " + std::to_string(figures.Instants));
-    return texts;
-}
-
-std::vector<TStatisticalFigure> StatisticalFigures(const TEyeStatistics& statistics, const std::string& over)
-{
-    std::vector<TStatisticalFigure> figures;
-    const auto instants = static_cast<std::uint64_t>(statistics.Instants());
-    figures.push_back({"bit instants", std::to_string(instants), "The bit instants measured: " + over + "."});
-    figures.push_back({"error rate", ErrorRateText(static_cast<std::uint64_t>(statistics.Errors()), instants),
-                       "Decisions of a five-level slicer (thresholds at the crosses, +-0.5 and +-1.5) that differ "
-                       "from the written level, as a share of the bit instants, with the exact (Clopper-Pearson) "
-                       "95 % interval; over " + over + "."});
-    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye) {
-        const std::string name = std::string("eye ") + EyeName(eye);
-        const std::string levels = "the eye between levels " + std::to_string(2 - eye) + " and " +
-                                   std::to_string(1 - eye);
-        const std::optional<TEyeOpening> opening = statistics.Eye(eye);
-        if (!opening) {
-            for (const char* part : {" q", " height 3 sigma", " height at 1e-6", " observed"})
-                figures.push_back({name + part, "n/a", "A level of " + levels + " has not occurred."});
-            continue;
-        }
-        figures.push_back({name + " q", std::isfinite(opening->Q) ? FixedText(opening->Q, 2) : "infinite",
-                           "Q of " + levels + ": the distance of the two levels' means over the sum of their "
-                           "deviations; 3.1 is an error rate of 1e-3, 4.75 of 1e-6 for Gaussian noise."});
-        figures.push_back({name + " height 3 sigma", HeightText(opening->Height3Sigma),
-                           "Height of " + levels + " three deviations inside each level's mean: (mu_u - 3 "
-                           "sigma_u) - (mu_l + 3 sigma_l), in signal units."});
-        figures.push_back({name + " height at 1e-6", HeightText(opening->HeightAt1e6),
-                           "Height of " + levels + " where the Gaussian tails reach an error rate of 1e-6: "
-                           "(mu_u - 4.753 sigma_u) - (mu_l + 4.753 sigma_l), in signal units."});
-        figures.push_back({name + " observed", FixedText(opening->Observed, 3),
-                           "Opening of " + levels + " as observed: the lowest sample of the upper level less "
-                           "the highest of the lower one. It shrinks as more samples come."});
-    }
-    const std::optional<double> width = statistics.EyeWidthAt(1e-3);
-    figures.push_back({"eye width at 1e-3",
-                       instants == 0 ? "n/a" : !width ? "not reached" : *width <= 0 ? "closed" : FixedText(*width, 2) + " UI",
-                       "The part of the bit period (UI) in which sampling keeps the slicer's error rate below "
-                       "1e-3, from the bathtub's walls interpolated between the waveform's ten sample phases; "
-                       "over " + over + "."});
-    for (int level = -2; level <= 2; ++level) {
-        const TLevelStatistics& stats = statistics.Level(level);
-        figures.push_back({"level " + std::to_string(level),
-                           "mean " + FixedText(stats.Mean(), 3) + ", sigma " + FixedText(stats.Sigma(), 3) +
-                               ", count " + std::to_string(stats.Count),
-                           "The samples at the bit instants whose written level is " + std::to_string(level) +
-                               ": their mean, deviation and number."});
-    }
+    static const std::vector<TFigure> figures = MakeFigures();
     return figures;
 }
 
 std::vector<TStatisticalFigure> AllFigures(const TEyeStatistics& statistics, const TBitCount& viterbi,
                                            const std::string& over)
 {
-    static constexpr const char* RmsTip =
-        "Root mean square of the samples at the bit instants less their ideal levels.";
-    static constexpr const char* OpeningTip =
-        "Observed opening: the lowest sample of the upper level less the highest of the lower one.";
-    static constexpr const char* ErrorsTip = "Bit instants whose sample the five-level slicer misjudges.";
-    std::vector<TStatisticalFigure> figures;
-    const auto classic = EyeFigureTexts(EyeFiguresOf(statistics));
-    for (std::size_t i = 0; i < classic.size(); ++i) {
-        const char* what = i == 0 ? RmsTip : i + 1 == classic.size() ? ErrorsTip : OpeningTip;
-        figures.push_back({ReportName(classic[i].first), classic[i].second, what + std::string(" Over ") + over + "."});
-    }
-    const std::vector<TStatisticalFigure> eye = StatisticalFigures(statistics, over);
-    const std::vector<TStatisticalFigure> detector = ViterbiFigures(viterbi, over);
-    figures.insert(figures.end(), eye.begin(), eye.end());
-    figures.insert(figures.end(), detector.begin(), detector.end());
-    return figures;
+    const TFigureInputs inputs(statistics, viterbi, over);
+    std::vector<TStatisticalFigure> written;
+    for (const TFigure& figure : Figures())
+        written.push_back({figure.Key, figure.Text(inputs), figure.Tip(inputs)});
+    return written;
+}
+
+std::vector<std::pair<std::string, std::string>> EyeFigureTexts(const TEyeFigures& figures)
+{
+    const TFigureInputs inputs(figures);
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const TFigure& figure : Figures())
+        if (figure.OfWaveform)
+            texts.emplace_back(figure.Name, figure.Text(inputs));
+    return texts;
 }

@@ -2,16 +2,13 @@
 
 #include "DensityDisplay.h"
 #include "Dialogs.h"
-#include "EyeFrame.h"
 #include "FormImage.h"
 #include "Forms.h"
 #include "NumberText.h"
 #include "PictureLayout.h"
+#include "PicturePalette.h"
 #include "XImage3.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -95,66 +92,16 @@ void TPictureMenu::SavePicture()
 
 std::filesystem::path TPictureMenu::ShippedPalettes()
 {
-    if (!Application)
-        return {};
-    std::error_code error;
-    const std::filesystem::path programFolder = std::filesystem::path(Application->ExeName()).parent_path();
-    const std::filesystem::path installed = programFolder / EYEDIAGRAM_PALETTES_FROM_BINDIR;
-    if (std::filesystem::is_directory(installed, error))
-        return installed.lexically_normal();
-    // A program run from its build folder learns where the source tree's palettes are from
-    // a note the build leaves beside it. An installed one has no such note, and no path
-    // into the tree it was built from is built into it.
-    std::ifstream note(programFolder / "eyediagram-source-palettes");
-    std::string source;
-    if (std::getline(note, source) && !source.empty() && std::filesystem::is_directory(source, error))
-        return source;
-    return {};
+    return ::ShippedPalettes();
 }
 
 void TPictureMenu::LoadPictureColours()
 {
-    // No palette loaded yet: a folder and no name, which ends in a separator.
-    std::string& proposed = picture_->PalFileName;
-    if (proposed.empty() || proposed.back() == '/') {
-        std::error_code error;
-        const std::filesystem::path shipped = ShippedPalettes();
-        const std::filesystem::path folder = shipped.empty() ? std::filesystem::current_path(error) : shipped;
-        proposed = folder.empty() ? std::string() : (folder / "").string();
-    }
-    std::uint8_t before[sizeof picture_->Palette];
-    std::copy(std::begin(picture_->Palette), std::end(picture_->Palette), before);
-    if (!picture_->LoadPalette())
-        return; // cancelled
-    const bool sameColours = std::equal(std::begin(picture_->Palette), std::end(picture_->Palette), before);
-
-    // Anything but a whole palette file leaves the colours as they were and says why: a
-    // few bytes would otherwise turn the background white, a large file paint at random.
-    if (!picture_->PalFileError.empty()) {
-        std::copy(std::begin(before), std::end(before), picture_->Palette);
-        throw Exception(picture_->PalFileError);
-    }
-    if (actions_.PaletteLoaded)
+    if (LoadPaletteInto(*picture_) && actions_.PaletteLoaded)
         actions_.PaletteLoaded(picture_->PalFileName);
-    if (!sameColours)
-        ShowPictureColours();
 }
 
 void TPictureMenu::ShowPalette(const TPaletteBytes& palette)
 {
-    std::copy(palette.begin(), palette.end(), std::begin(picture_->Palette));
-    ShowPictureColours();
-}
-
-void TPictureMenu::ShowPictureColours()
-{
-    for (int index : {0, 1}) {
-        picture_->AssignPalette(index);
-        // A new palette may move the pixel block; its row table is made again.
-        picture_->ResizeBmp(index, PictureWidth, PictureHeight);
-    }
-    // Shown at once, stopped or not: bitmap 0 holds the picture shown. The border and
-    // markers are drawn again for a picture that has none yet, before the first Run.
-    DrawBorderAndMarkers(picture_->Rows[0]);
-    picture_->Canvas()->Draw(0, 0, picture_->Bmp[0]);
+    ShowPaletteIn(*picture_, palette);
 }

@@ -56,14 +56,10 @@ public:
     void ShowDisplayChosen(TDisplay display);
     void ShowPersistenceChosen(std::optional<double> halfLife);
 
-    // The palettes that come with the program: installed beside it, or the source tree's
-    // when it runs from its build folder (which leaves a note beside it saying where they
-    // are); empty when neither is there.
+    // The palettes that come with the program (PicturePalette.h).
     static std::filesystem::path ShippedPalettes();
 
 private:
-    void ShowPictureColours();
-
     TForm* form_;
     TXImage3* picture_;
     TPictureMenuActions actions_;

@@ -6,6 +6,8 @@
 
 #include "ChannelWindow.h"
 #include "Dialogs.h"
+#include "EyeFrame.h"
+#include "EyeMeasurement.h"
 #include "EyeReport.h"
 #include "SweepWindow.h"
 #include "TraceSource.h"
@@ -15,15 +17,19 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QLineSeries>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <system_error>
 #include <thread>
@@ -101,8 +107,9 @@ protected:
     static std::vector<std::string> ShownFigures(TChannelWindow* window)
     {
         std::vector<std::string> shown;
-        for (const auto& [name, text] : EyeFigureTexts(TEyeFigures{}))
-            shown.push_back(window->Figure(ReportName(name))->text().toStdString());
+        for (const TFigure& figure : Figures())
+            if (figure.OfWaveform)
+                shown.push_back(window->Figure(figure.Key)->text().toStdString());
         return shown;
     }
 
@@ -112,6 +119,23 @@ protected:
         for (const auto& [name, text] : EyeFigureTexts(EyeFiguresOf(WaveView())))
             texts.push_back(text);
         return texts;
+    }
+
+    // Runs frames frames and stops, doing at each what atFrame says (from 1); the bit
+    // instants the figures had counted after each frame.
+    static std::vector<std::int64_t> RunFrames(int frames, std::function<void(int frame)> atFrame = nullptr)
+    {
+        std::vector<std::int64_t> counted;
+        OnEachFrame([&](int frame) {
+            counted.push_back(Form1->FigureStatistics().Instants());
+            if (atFrame)
+                atFrame(frame);
+            if (frame == frames)
+                Application->QueueCall([] { Press(Form1->Button2); });
+        });
+        Press(Form1->Button1);
+        Form1->xmg->Canvas()->OnChange = nullptr;
+        return counted;
     }
 
     // Every pixel of the border and of the crosses as the frame draws them.
@@ -256,6 +280,78 @@ TEST_F(ChannelWindowTest, SettingsPushedToTheirExtremesWhileRunningLeaveThePictu
     ExpectBorderAndMarkersIntact();
 }
 
+// The source chosen in the window decides what the frames draw and what the figures are
+// measured over: a Run's figures are the waveform's 701 instants whatever the frames, a
+// stream's every instant it has drawn, a trace an instant; and the stream's picture is
+// the one the snapshot program draws of the same stream.
+TEST_F(ChannelWindowTest, TheFiguresAndThePictureFollowTheSource)
+{
+    TChannelWindow* window = OpenWithCtrlK();
+    ASSERT_NE(window, nullptr);
+    auto* source = Find<QComboBox>(window, "source");
+    auto* snr = Find<QDoubleSpinBox>(window, "snr");
+    QLabel* instants = window->Figure("bit instants");
+    ASSERT_NE(instants, nullptr);
+    snr->setValue(20);
+
+    source->setCurrentIndex(1);
+    ASSERT_EQ(Form1->Source(), TSourceKind::Stream);
+    EXPECT_EQ(RunFrames(3), (std::vector<std::int64_t>{TracesPerFrame, 2 * TracesPerFrame, 3 * TracesPerFrame}));
+    Form1->ChannelWindow()->ShowFigures(Form1->FigureStatistics(), Form1->ViterbiCount(),
+                                       TChannel(Form1->ChannelSettings()), "");
+    EXPECT_EQ(instants->text(), QString::number(3 * TracesPerFrame));
+    const QImage streamed = Form1->Widget()->grab().toImage().copy(PictureLeft, PictureTop, PictureWidth, PictureHeight);
+
+    QTemporaryDir dir;
+    const QString snapshot = dir.filePath("stream.png");
+    QProcess program;
+    program.start(SNAPSHOT_PROGRAM, {"--stream", "--snr", "20", "3", snapshot});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const QImage expected = QImage(snapshot).copy(PictureLeft, PictureTop, PictureWidth, PictureHeight);
+    EXPECT_EQ(streamed.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+
+    source->setCurrentIndex(0);
+    ASSERT_EQ(Form1->Source(), TSourceKind::Run);
+    EXPECT_EQ(RunFrames(2), (std::vector<std::int64_t>{MeasuredInstants, MeasuredInstants}));
+    EXPECT_EQ(Form1->ViterbiCount().Bits, MeasuredInstants);
+    EXPECT_EQ(ShownFigures(window), ModelFigures());
+    EXPECT_EQ(instants->text(), QString::number(MeasuredInstants));
+}
+
+// On a stream, Reset Figures starts the figures again from nothing, at once and shown so;
+// they then count the instants drawn since, and the traces go on.
+TEST_F(ChannelWindowTest, ResetFiguresStartsTheStreamsFiguresAgain)
+{
+    TChannelSettings settings;
+    settings.SnrDb = 12;
+    Form1->ApplyChannelSettings({settings, TSourceKind::Stream});
+    TChannelWindow* window = OpenWithCtrlK();
+    ASSERT_NE(window, nullptr);
+    auto* reset = Find<QPushButton>(window, "reset");
+    ASSERT_TRUE(reset->isEnabled());
+    std::int64_t countedAtReset = -1, decidedAtReset = -1;
+    std::vector<std::string> shownAtReset;
+    const std::vector<std::int64_t> counted = RunFrames(6, [&](int frame) {
+        if (frame == 4)
+            Application->QueueCall([&] {
+                QTest::mouseClick(reset, Qt::LeftButton);
+                countedAtReset = Form1->FigureStatistics().Instants();
+                decidedAtReset = Form1->ViterbiCount().Bits;
+                for (const char* key : {"bit instants", "viterbi bit errors", "eye +1.5 q"})
+                    shownAtReset.push_back(window->Figure(key)->text().toStdString());
+            });
+    });
+    ASSERT_EQ(counted.size(), 6u);
+    EXPECT_EQ(counted[3], 4 * TracesPerFrame);
+    EXPECT_EQ(countedAtReset, 0);
+    EXPECT_EQ(decidedAtReset, 0);
+    EXPECT_EQ(shownAtReset, (std::vector<std::string>{"0", "0 of 0", "n/a"}));
+    EXPECT_EQ(counted[5], 2 * TracesPerFrame) << "the instants drawn since";
+    // The detector goes on through the reset, deciding a bit for every instant.
+    EXPECT_EQ(Form1->ViterbiCount().Bits, 2 * TracesPerFrame);
+}
+
 } // namespace
 
 // "Sweep SNR..." measures the present channel in the background while the windows stay in
@@ -265,25 +361,18 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
 {
     TSweepWindow* sweep = OpenSweep(12, 16, 2, 20000);
     ASSERT_NE(sweep, nullptr);
-    int responses = 0;
     Click(sweep, "start");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        ++responses; // the event loop runs while the sweep does
-        return !sweep->Running();
-    }, 20000));
-    EXPECT_GT(responses, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sweep->Running(); }, 20000));
     ASSERT_EQ(sweep->Points().size(), 3u);
     EXPECT_EQ(sweep->Points()[1].Settings.SnrDb, 14.0);
     EXPECT_GT(sweep->Points()[1].Statistics.Errors(), sweep->Points()[1].Viterbi.Errors);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("curve.csv");
-    SetSaveDialogAnswer([&](TSaveDialog& dialog) {
-        dialog.FileName = path.toStdString();
-        return true;
-    });
-    Click(sweep, "save");
-    SetSaveDialogAnswer(nullptr);
+    {
+        SaveAnswer answer(path.toStdString());
+        Click(sweep, "save");
+    }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
@@ -307,7 +396,13 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
     sweep->findChild<QSpinBox*>()->setValue(100000000);
     Click(sweep, "start");
     ASSERT_TRUE(sweep->Running());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sweep->Run()->BitsDone() > 0; }, 20000));
+    // The window's own timer shows the sweep part done while it runs: the event loop goes
+    // on beside it.
+    const QProgressBar* progress = sweep->findChild<QProgressBar*>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 10000));
+    EXPECT_TRUE(sweep->Running());
+    EXPECT_LT(progress->value(), progress->maximum());
     Click(sweep, "cancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sweep->Running(); }, 10000));
     EXPECT_EQ(SweepCsv(sweep->Points()), SweepCsv(before)) << "the last complete curve, and no cut point";

@@ -18,36 +18,10 @@ namespace {
 class DensityWindowTest : public MainWindowTest {
 protected:
     // Chooses an entry of the picture menu's Display submenu, as a user would.
-    static void ChooseDisplay(const QString& caption)
-    {
-        QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_Menu);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        QMenu* display = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == "Display")
-                display = action->menu();
-        ASSERT_NE(display, nullptr);
-        for (QAction* action : display->actions())
-            if (action->text() == caption)
-                action->trigger();
-        menu->close();
-    }
+    static void ChooseDisplay(const QString& caption) { ASSERT_TRUE(ChooseFromPictureMenu(caption, "Display")); }
 
     // Chooses an entry of the picture menu itself.
-    static void ChooseFromMenu(const QString& caption)
-    {
-        QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_Menu);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == caption)
-                chosen = action;
-        ASSERT_NE(chosen, nullptr) << caption.toStdString();
-        menu->close();
-        chosen->trigger();
-    }
+    static void ChooseFromMenu(const QString& caption) { ASSERT_TRUE(ChooseFromPictureMenu(caption)) << caption.toStdString(); }
 };
 
 // Running, the density display takes over at once and the frames go on; its picture holds

@@ -1,10 +1,23 @@
 // The designed picture, to the pixel: what the snapshot program writes after 1, 2, 33 and
 // 40 frames from start-up, held as fingerprints of the picture and of the scale strip.
 // A change anywhere under the window (channel model, raster primitives, the way a frame
-// reaches the screen, the scale's text) that moves one pixel shows here.
+// reaches the screen, the scale's text) that moves one pixel shows here. The 40 frames'
+// picture is also docs/eye-diagram.png, which is compared whole.
+//
+// The test makes its own goldens. With EYEDIAGRAM_WRITE_GOLDENS naming a folder, it writes
+// there the pictures it measured (eye-<frames>.png) and goldens.txt, the table below as it
+// reads for them:
+//     export EYEDIAGRAM_WRITE_GOLDENS=/tmp/goldens QT_QPA_PLATFORM=offscreen
+//     build-release/tests/app_tests --gtest_filter='GoldenPictureTest.*'
+// After a change meant to move pixels, goldens.txt replaces the table's rows and
+// eye-40.png replaces docs/eye-diagram.png. A picture that differs from its golden is
+// kept in golden-failures/ beside the test program, and the failure names it.
 
 #include "PictureLayout.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -42,6 +58,24 @@ struct Golden {
 const QRect PictureArea(PictureLeft, PictureTop, PictureWidth, PictureHeight);
 const QRect ScaleStrip(0, 0, PictureLeft, 480);
 
+// The picture that came out, kept where the build's outputs are; its path.
+std::string KeepFailed(const QString& picture, int frames)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/golden-failures";
+    QDir().mkpath(folder);
+    const QString kept = QString("%1/eye-%2.png").arg(folder).arg(frames);
+    QFile::remove(kept);
+    QFile::copy(picture, kept);
+    return kept.toStdString();
+}
+
+std::string Hex(std::uint64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016llxu", static_cast<unsigned long long>(value));
+    return text;
+}
+
 } // namespace
 
 TEST(GoldenPictureTest, SnapshotsAfterOneTwoThirtyThreeAndFortyFramesAreTheDesignedPictures)
@@ -53,6 +87,10 @@ TEST(GoldenPictureTest, SnapshotsAfterOneTwoThirtyThreeAndFortyFramesAreTheDesig
         {40, 0x67d47623593f7c29u, 0x205f568bd33b8bddu},
     };
     QTemporaryDir dir;
+    const char* writeTo = std::getenv("EYEDIAGRAM_WRITE_GOLDENS");
+    if (writeTo)
+        QDir().mkpath(writeTo);
+    std::string table;
     for (const Golden& golden : goldens) {
         SCOPED_TRACE(golden.frames);
         const QString out = dir.filePath(QString("eye-%1.png").arg(golden.frames));
@@ -62,7 +100,22 @@ TEST(GoldenPictureTest, SnapshotsAfterOneTwoThirtyThreeAndFortyFramesAreTheDesig
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         const QImage image(out);
         ASSERT_EQ(image.size(), QSize(585, 480));
-        EXPECT_EQ(Fingerprint(image, PictureArea), golden.picture) << std::hex << Fingerprint(image, PictureArea);
-        EXPECT_EQ(Fingerprint(image, ScaleStrip), golden.scale) << std::hex << Fingerprint(image, ScaleStrip);
+        const std::uint64_t picture = Fingerprint(image, PictureArea), scale = Fingerprint(image, ScaleStrip);
+        table += "        {" + std::to_string(golden.frames) + ", " + Hex(picture) + ", " + Hex(scale) + "},\n";
+        if (writeTo)
+            QFile::copy(out, QDir(writeTo).filePath(QString("eye-%1.png").arg(golden.frames)));
+        const bool asDocumented =
+            golden.frames != 40 || image == QImage(QDir(SHIPPED_PALETTES).filePath("../docs/eye-diagram.png"));
+        if (picture != golden.picture || scale != golden.scale || !asDocumented) {
+            const std::string kept = KeepFailed(out, golden.frames);
+            EXPECT_EQ(Hex(picture), Hex(golden.picture)) << "the picture, kept in " << kept;
+            EXPECT_EQ(Hex(scale), Hex(golden.scale)) << "the scale, kept in " << kept;
+            EXPECT_TRUE(asDocumented) << "not docs/eye-diagram.png; the picture is kept in " << kept;
+        }
+    }
+    if (writeTo) {
+        QFile file(QDir(writeTo).filePath("goldens.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << writeTo;
+        file.write(table.c_str());
     }
 }

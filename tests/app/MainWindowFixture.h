@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "MainForm.h"
 #include "PictureLayout.h"
+#include "WindowAnswers.h"
 
 #include <QApplication>
 #include <QImage>
@@ -41,9 +42,7 @@ protected:
     // The program's end, the window gone without closing it.
     void EndWindow()
     {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget))
-                box->close();
+        CloseMessageBoxes();
         application_.reset();
         Form1 = nullptr;
     }

@@ -27,48 +27,6 @@
 
 namespace {
 
-// Answers the save dialog with fileName, or cancels it when that is empty, and keeps
-// what it was asked.
-class SaveAnswer {
-public:
-    explicit SaveAnswer(std::string fileName)
-    {
-        SetSaveDialogAnswer([this, fileName](TSaveDialog& dialog) {
-            asked.push_back({dialog.Title, dialog.Filter, dialog.InitialDir, dialog.FileName});
-            if (fileName.empty())
-                return false;
-            dialog.FileName = fileName;
-            return true;
-        });
-    }
-    ~SaveAnswer() { SetSaveDialogAnswer(nullptr); }
-
-    struct Asked {
-        std::string title, filter, folder, proposed;
-    };
-    std::vector<Asked> asked;
-};
-
-// Answers the open dialog with fileName, or cancels it when that is empty, and keeps the
-// name it proposed.
-class OpenAnswer {
-public:
-    explicit OpenAnswer(std::string fileName)
-    {
-        SetOpenDialogAnswer([this, fileName](TOpenDialog& dialog) {
-            ++asked;
-            proposed = dialog.FileName;
-            if (fileName.empty())
-                return false;
-            dialog.FileName = fileName;
-            return true;
-        });
-    }
-    ~OpenAnswer() { SetOpenDialogAnswer(nullptr); }
-    int asked = 0;
-    std::string proposed;
-};
-
 QImage Rgb(const QImage& image)
 {
     return image.convertToFormat(QImage::Format_RGB32);
@@ -172,8 +130,7 @@ TEST_F(PictureMenuTest, TheMenuOpensFromTheMouseAndTheKeyboardAndSavesWhileRunni
             });
         if (frame == 4)
             Application->QueueCall([&] {
-                Key(Qt::Key_Menu);
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QMenu* menu = OpenPictureMenu();
                 ASSERT_NE(menu, nullptr) << "the Menu key opened no menu";
                 shownWhenAsked = Form1->Widget()->grab().toImage();
                 QTest::keyClick(menu, Qt::Key_Down);
@@ -247,9 +204,7 @@ TEST_F(PictureMenuTest, AfterAFailedSaveTheDialogOpensInTheLastFolderThatWorked)
         EXPECT_EQ(answer.asked[0].folder, good.toStdString());
         EXPECT_NE(Application->LastExceptionMessage().find("could not be saved"), std::string::npos);
     }
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget))
-            box->close();
+    CloseMessageBoxes();
     QApplication::setActiveWindow(Form1->Widget());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
     SaveAnswer answer("");
@@ -374,14 +329,7 @@ TEST_F(PictureMenuTest, AnythingButAWholePaletteFileChangesNoColourAndSaysWhy)
                                        return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue;
                                    }));
         // The message is up and holds the window's input until it is read.
-        int boxes = 0;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                EXPECT_EQ(box->text().toStdString(), c.path + c.message);
-                box->close();
-                ++boxes;
-            }
-        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(CloseMessageBoxes(), std::vector<std::string>{c.path + c.message});
         QApplication::setActiveWindow(Form1->Widget());
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
     }
@@ -435,9 +383,7 @@ TEST_F(PictureMenuTest, AChosenPaletteIsOpenedOnceAndOnlyWhenItIsAFile)
             }
         EXPECT_EQ(opens, c.opens);
         EXPECT_EQ(Application->LastExceptionMessage(), c.message.empty() ? std::string() : path + c.message);
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget))
-                box->close();
+        CloseMessageBoxes();
         QApplication::setActiveWindow(Form1->Widget());
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
     }

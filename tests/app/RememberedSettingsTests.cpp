@@ -68,29 +68,17 @@ void PressCtrl(Qt::Key key)
 // it proposed.
 std::string AnswerOpen(const std::string& path)
 {
-    std::string proposed;
-    SetOpenDialogAnswer([&](TOpenDialog& dialog) {
-        proposed = dialog.FileName;
-        dialog.FileName = path;
-        return !path.empty();
-    });
+    OpenAnswer answer(path);
     PressCtrl(Qt::Key_O);
-    SetOpenDialogAnswer(nullptr);
-    return proposed;
+    return answer.proposed;
 }
 
 // Answers the next save dialog likewise, and says which folder it opened in.
 std::string AnswerSave(const std::string& path)
 {
-    std::string folder;
-    SetSaveDialogAnswer([&](TSaveDialog& dialog) {
-        folder = dialog.InitialDir;
-        dialog.FileName = path;
-        return !path.empty();
-    });
+    SaveAnswer answer(path);
     PressCtrl(Qt::Key_S);
-    SetSaveDialogAnswer(nullptr);
-    return folder;
+    return answer.asked.empty() ? std::string() : answer.asked.back().folder;
 }
 
 std::uint32_t Rgb(const PALETTEENTRY& e)

@@ -23,13 +23,12 @@ TEST_F(MainWindowTest, SavePictureWritesTheFormatItsNameSays)
     for (const auto& [name, starts] : cases) {
         SCOPED_TRACE(name);
         std::vector<std::string> kept;
-        SetSaveDialogAnswer([&, name = name](TSaveDialog& dialog) {
-            kept = dialog.OtherExts;
-            dialog.FileName = folder.filePath(name).toStdString();
-            return true;
-        });
-        QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
-        SetSaveDialogAnswer(nullptr);
+        {
+            SaveAnswer answer(folder.filePath(name).toStdString());
+            QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+            ASSERT_EQ(answer.asked.size(), 1u);
+            kept = answer.asked[0].otherExts;
+        }
         for (const char* suffix : {"jpg", "jpeg", "bmp"})
             EXPECT_NE(std::find(kept.begin(), kept.end(), suffix), kept.end()) << "the dialog keeps ." << suffix;
         QFile file(folder.filePath(name));

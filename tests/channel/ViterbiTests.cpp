@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -369,3 +370,145 @@ TEST(ViterbiTest, APlantedEventIsDecidedAsTheDistancesSay)
 }
 
 } // namespace
+
+// ---- Against a plain Viterbi detector ----
+
+namespace {
+
+// The EPR4 trellis as a table. State s holds the last three bits, bit 0 the newest
+// (1 for x = +1); each state is entered by two branches, from the predecessors that differ
+// in the bit leaving the window, the one whose leaving bit is 0 first. Each branch gives
+// its noise-free level, b[n] + b[n-1] - b[n-2] - b[n-3] with b = (x + 1) / 2.
+struct TBranch {
+    int From;
+    int Level;
+};
+constexpr std::array<std::array<TBranch, 2>, 8> Trellis = {{
+    {{{0, +0}, {4, -1}}}, // 000
+    {{{0, +1}, {4, +0}}}, // 001
+    {{{1, +1}, {5, +0}}}, // 010
+    {{{1, +2}, {5, +1}}}, // 011
+    {{{2, -1}, {6, -2}}}, // 100
+    {{{2, +0}, {6, -1}}}, // 101
+    {{{3, +0}, {7, -1}}}, // 110
+    {{{3, +1}, {7, +0}}}, // 111
+}};
+
+// The detector written plainly: a loop over the states and their branches, every bit's
+// choices kept, and each decision traced back Depth bits from the best state. The
+// arithmetic is the detector's own, step for step, so that the same samples give the same
+// metrics to the last bit: the branch's cost is level^2 - 2 y level (the y^2 every branch
+// shares left out; 0 for an erasure), the metrics are compared before the lowest metric of
+// the bit before is taken off them, a tie goes to the first branch, and the best state is
+// the first of the lowest.
+class TPlainViterbi {
+public:
+    // Every state equally likely, or only known (its bits as the trellis numbers them).
+    explicit TPlainViterbi(std::optional<int> known = std::nullopt)
+    {
+        metric_.fill(known ? std::numeric_limits<float>::infinity() : 0.0f);
+        if (known)
+            metric_[static_cast<std::size_t>(*known)] = 0.0f;
+    }
+
+    void Push(float sample)
+    {
+        float y = 0, scale = 0;
+        if (std::isfinite(sample)) {
+            y = std::clamp(sample, -100.0f, 100.0f);
+            scale = 1;
+        }
+        const float lowestBefore = *std::min_element(metric_.begin(), metric_.end());
+        std::array<float, 8> next{};
+        std::array<std::uint8_t, 8> chosen{};
+        for (std::size_t s = 0; s < 8; ++s) {
+            std::array<float, 2> via{};
+            for (std::size_t b = 0; b < 2; ++b) {
+                const auto level = static_cast<float>(Trellis[s][b].Level);
+                via[b] = metric_[static_cast<std::size_t>(Trellis[s][b].From)] +
+                         (level * level * scale - level * (2.0f * y));
+            }
+            chosen[s] = via[1] < via[0] ? 1 : 0;
+            next[s] = via[chosen[s]] - lowestBefore;
+        }
+        metric_ = next;
+        choices_.push_back(chosen);
+        best_.push_back(static_cast<int>(std::min_element(metric_.begin(), metric_.end()) - metric_.begin()));
+    }
+
+    // The decisions, NRZ, on every sample pushed: Depth bits after each, the last ones at
+    // the end.
+    std::vector<int> Decisions() const
+    {
+        const auto n = static_cast<std::ptrdiff_t>(choices_.size());
+        std::vector<int> decided(static_cast<std::size_t>(n));
+        const auto bitBack = [&](std::ptrdiff_t at, std::ptrdiff_t back) {
+            int state = best_[static_cast<std::size_t>(at)];
+            for (std::ptrdiff_t t = at; t > at - back; --t)
+                state = Trellis[static_cast<std::size_t>(state)][choices_[static_cast<std::size_t>(t)]
+                                                                     [static_cast<std::size_t>(state)]]
+                            .From;
+            return (state & 1) != 0 ? 1 : -1;
+        };
+        for (std::ptrdiff_t k = 0; k < n; ++k)
+            decided[static_cast<std::size_t>(k)] =
+                k + Depth < n ? bitBack(k + Depth, Depth) : bitBack(n - 1, n - 1 - k);
+        return decided;
+    }
+
+private:
+    std::array<float, 8> metric_{};
+    std::vector<std::array<std::uint8_t, 8>> choices_;
+    std::vector<int> best_;
+};
+
+} // namespace
+
+// Noise where both detectors err, erasures and wild samples among it, from an unknown and
+// a known start: the decisions are the plain detector's, bit for bit.
+TEST(ViterbiTest, DecidesLikeAPlainViterbiBitForBit)
+{
+    struct TCase {
+        double SnrDb;
+        std::uint64_t Seed;
+        bool Spoilt;
+        bool KnownStart;
+    };
+    const TCase cases[] = {{8, 11, false, false}, {10, 12, false, true}, {12, 13, true, false},
+                           {14, 14, true, true},  {6, 15, true, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("SNR " + std::to_string(c.SnrDb) + " dB, seed " + std::to_string(c.Seed));
+        TRecording recording = Noisy(200'000, c.SnrDb, c.Seed);
+        // Single erasures and wild samples, and runs of erasures long enough to leave every
+        // state as likely as every other, where only the tie rules decide.
+        if (c.Spoilt) {
+            for (std::size_t n = 0; n < recording.Size(); n += 53)
+                recording.Samples[n] = n % 106 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                    : std::copysign(1e6f, recording.Samples[n]);
+            for (std::size_t n = 500; n + 8 < recording.Size(); n += 997)
+                std::fill_n(recording.Samples.begin() + static_cast<std::ptrdiff_t>(n), 8,
+                            std::numeric_limits<float>::quiet_NaN());
+        }
+        TViterbiDetector detector;
+        std::optional<int> known;
+        if (c.KnownStart) {
+            const auto bit = [&](std::size_t i) { return recording.Bits[i] > 0 ? 1 : 0; };
+            known = bit(2) | bit(1) << 1 | bit(0) << 2;
+            detector.ResetKnowing(recording.Bits[2], recording.Bits[1], recording.Bits[0]);
+        }
+        TPlainViterbi plain(known);
+        for (float sample : recording.Samples)
+            plain.Push(sample);
+        const std::vector<int> expected = plain.Decisions();
+        const std::vector<int> decided = Detect(detector, recording.Samples);
+        ASSERT_EQ(decided.size(), expected.size());
+        EXPECT_GT(Mismatches(recording, expected), 0u) << "a case where the detectors err";
+        std::size_t differ = 0, first = decided.size();
+        for (std::size_t n = 0; n < decided.size(); ++n)
+            if (decided[n] != expected[n]) {
+                ++differ;
+                first = std::min(first, n);
+            }
+        EXPECT_EQ(differ, 0u) << "first at bit " << first;
+    }
+}
