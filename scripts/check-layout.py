@@ -18,9 +18,9 @@ import subprocess
 import sys
 from collections import defaultdict
 
-FOLDERS = ["raster", "channel", "ximage3", "platform", "app"]
+FOLDERS = ["pathchoice", "raster", "channel", "ximage3", "platform", "app"]
 # The CMake targets that build the product's objects.
-TARGETS = {"raster", "channel", "ximage3", "platform", "eyediagram_app", "eyediagram", "eyediagram-snapshot"}
+TARGETS = {"pathchoice", "raster", "channel", "ximage3", "platform", "eyediagram_app", "eyediagram", "eyediagram-snapshot"}
 
 top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
