@@ -83,25 +83,32 @@ constexpr Path<TStreamPath, TStreamLoops> kPaths[] = {
 #endif
 };
 
-} // namespace
-
-PathChoice<TStreamPath, TStreamLoops>& StreamPaths()
+// Of internal linkage, so that the calls below inline it even where the library is built
+// as position-independent code, which would otherwise leave room for another definition.
+PathChoice<TStreamPath, TStreamLoops>& Paths()
 {
     static PathChoice<TStreamPath, TStreamLoops> paths("Stream", kPaths);
     return paths;
 }
 
+} // namespace
+
+PathChoice<TStreamPath, TStreamLoops>& StreamPaths()
+{
+    return Paths();
+}
+
 void AddMultiple(float* out, const float* shape, float factor, int count)
 {
-    StreamPaths().Current().function.Multiple(out, shape, factor, count);
+    Paths().Current().function.Multiple(out, shape, factor, count);
 }
 
 void AddBlend(float* out, const float* before, const float* after, float wBefore, float wAfter, int count)
 {
-    StreamPaths().Current().function.Blend(out, before, after, wBefore, wAfter, count);
+    Paths().Current().function.Blend(out, before, after, wBefore, wAfter, count);
 }
 
 void AddScaled(float* out, const double* shape, double value, int count)
 {
-    StreamPaths().Current().function.Scaled(out, shape, value, count);
+    Paths().Current().function.Scaled(out, shape, value, count);
 }

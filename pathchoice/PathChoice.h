@@ -98,8 +98,10 @@ public:
     using Entry = Path<Id, Function>;
 
     // The table must outlive the choice; a table out of order throws std::logic_error.
+    // Kept out of line, so that a family's accessor, a static set up on first use, stays
+    // small enough to be inlined into the calls through it.
     template <std::size_t Count>
-    PathChoice(const char* family, const Entry (&table)[Count])
+    [[gnu::noinline]] PathChoice(const char* family, const Entry (&table)[Count])
         : PathFamily(family, &table[0], &Fastest(table, Count), &EntryName), table_(table), count_(Count)
     {
         for (std::size_t i = 0; i < Count; ++i) {

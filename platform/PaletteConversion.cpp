@@ -143,15 +143,22 @@ constexpr Path<ConversionPath, RowConverter> kPaths[] = {
 #endif
 };
 
-} // namespace
-
-PathChoice<ConversionPath, RowConverter>& ConversionPaths()
+// Of internal linkage, so that the calls below inline it even where the library is built
+// as position-independent code, which would otherwise leave room for another definition.
+PathChoice<ConversionPath, RowConverter>& Paths()
 {
     static PathChoice<ConversionPath, RowConverter> paths("PaletteConversion", kPaths);
     return paths;
 }
 
+} // namespace
+
+PathChoice<ConversionPath, RowConverter>& ConversionPaths()
+{
+    return Paths();
+}
+
 void ConvertRow(const ColourTable& table, const std::uint8_t* indices, std::uint32_t* pixels, int width)
 {
-    ConversionPaths().Current().function(table, indices, pixels, width);
+    Paths().Current().function(table, indices, pixels, width);
 }

@@ -156,15 +156,22 @@ constexpr Path<FadePath, FadeFunction> kPaths[] = {
 #endif
 };
 
-} // namespace
-
-PathChoice<FadePath, FadeFunction>& FadePaths()
+// Of internal linkage, so that the calls below inline it even where the library is built
+// as position-independent code, which would otherwise leave room for another definition.
+PathChoice<FadePath, FadeFunction>& Paths()
 {
     static PathChoice<FadePath, FadeFunction> paths("Fade", kPaths);
     return paths;
 }
 
+} // namespace
+
+PathChoice<FadePath, FadeFunction>& FadePaths()
+{
+    return Paths();
+}
+
 void FadeBmp(RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
 {
-    FadePaths().Current().function(rows, rowCount, rowLength);
+    Paths().Current().function(rows, rowCount, rowLength);
 }
