@@ -26,6 +26,8 @@ struct TStreamLoops {
     void (*Scaled)(float* out, const double* shape, double value, int count);
 };
 
+// The loops' family ("Stream"): its paths' names, the ones this processor runs, the one
+// the functions below take now and the choice of another, for tests and benchmarks.
 PathChoice<TStreamPath, TStreamLoops>& StreamPaths();
 
 // out[j] += factor * shape[j], for j below count.

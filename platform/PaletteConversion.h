@@ -38,6 +38,9 @@ enum class ConversionPath {
 // ConvertRow's signature; every path writes the same pixels.
 using RowConverter = void (*)(const ColourTable& table, const std::uint8_t* indices, std::uint32_t* pixels, int width);
 
+// The conversion's family ("PaletteConversion"): its paths' names, the ones this
+// processor runs, the one ConvertRow takes now and the choice of another, for tests and
+// benchmarks.
 PathChoice<ConversionPath, RowConverter>& ConversionPaths();
 
 // Writes the colour of each of width indices to pixels, by the path ConversionPaths()

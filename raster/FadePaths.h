@@ -25,4 +25,6 @@ enum class FadePath {
 // FadeBmp's signature; every path runs the same run with the same result.
 using FadeFunction = void (*)(RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength);
 
+// The fade's family ("Fade"): its paths' names, the ones this processor runs, the one
+// FadeBmp runs now and the choice of another, for tests and benchmarks.
 PathChoice<FadePath, FadeFunction>& FadePaths();
