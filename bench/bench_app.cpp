@@ -140,7 +140,7 @@ void BM_PaletteConversion(benchmark::State& state, ConversionPath path)
         colours.Set(i, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(~i));
     for (auto _ : state) {
         for (int row = 0; row < Height; ++row)
-            ConvertRow(path, colours, source.data() + std::size_t{Stride} * (Height - 1 - row),
+            ConversionPaths().Of(path)(colours, source.data() + std::size_t{Stride} * (Height - 1 - row),
                        target.data() + std::size_t{Width} * row, Width);
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
@@ -149,8 +149,8 @@ void BM_PaletteConversion(benchmark::State& state, ConversionPath path)
 }
 
 [[maybe_unused]] const bool conversionBenchmarksRegistered = [] {
-    for (const ConversionPath path : SupportedConversionPaths())
-        benchmark::RegisterBenchmark((std::string("BM_PaletteConversion/") + ConversionPathName(path)).c_str(),
+    for (const ConversionPath path : ConversionPaths().Supported())
+        benchmark::RegisterBenchmark((std::string("BM_PaletteConversion/") + ConversionPaths().Name(path)).c_str(),
                                      BM_PaletteConversion, path);
     return true;
 }();

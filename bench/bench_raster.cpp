@@ -1,12 +1,12 @@
 // Raster primitives at the sizes of one eye-diagram frame: the per-frame fade of the
 // picture (against a plain copy of the same bytes, its natural floor), the fade
 // as the run loop meets it, right after the blit of the 32-bit picture, and a frame's
-// fifteen traces, the run loop's own, drawn into it. The fade benchmarks take the kernel
-// as their argument, one registration per kernel this CPU runs, named after it.
+// fifteen traces, the run loop's own, drawn into it. The fade benchmarks take the path
+// as their argument, one registration per path this processor runs, named after it.
 
 #include "CurrentChannel.h"
 #include "EyeFrame.h"
-#include "FadeKernels.h"
+#include "FadePaths.h"
 #include "PictureLayout.h"
 #include "Raster.h"
 
@@ -46,12 +46,12 @@ void FillForFade(Picture& picture)
         picture.pixels[i] = static_cast<std::uint8_t>(RampFirst + i % RampSteps);
 }
 
-void BM_FadeBmp(benchmark::State& state, FadeKernel kernel)
+void BM_FadeBmp(benchmark::State& state, FadePath path)
 {
     Picture picture;
     FillForFade(picture);
     for (auto _ : state) {
-        FadeBmpWith(kernel, picture.table.data(), kRows, kFadeLength);
+        FadePaths().Of(path)(picture.table.data(), kRows, kFadeLength);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFadeBytes));
@@ -73,7 +73,7 @@ constexpr std::size_t kBlitBytes = std::size_t{kFadeLength} * kRows * 4;
 // single block of this size with rep movsb, with a vector register only for its first
 // bytes, so the pair shows the cache effect of the blit more than any effect it has on
 // the core's vector state.
-void BM_FadeInLoop(benchmark::State& state, FadeKernel kernel)
+void BM_FadeInLoop(benchmark::State& state, FadePath path)
 {
     Picture picture;
     FillForFade(picture);
@@ -85,7 +85,7 @@ void BM_FadeInLoop(benchmark::State& state, FadeKernel kernel)
         std::memcpy(target.data(), source.data(), kBlitBytes);
         benchmark::ClobberMemory();
         const auto start = std::chrono::steady_clock::now();
-        FadeBmpWith(kernel, picture.table.data(), kRows, kFadeLength);
+        FadePaths().Of(path)(picture.table.data(), kRows, kFadeLength);
         benchmark::ClobberMemory();
         fadeNs.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
@@ -97,11 +97,11 @@ void BM_FadeInLoop(benchmark::State& state, FadeKernel kernel)
 }
 
 [[maybe_unused]] const bool kFadeBenchmarksRegistered = [] {
-    for (const FadeKernel kernel : SupportedFadeKernels())
-        benchmark::RegisterBenchmark((std::string("BM_FadeBmp/") + FadeKernelName(kernel)).c_str(), BM_FadeBmp, kernel);
-    for (const FadeKernel kernel : SupportedFadeKernels())
-        benchmark::RegisterBenchmark((std::string("BM_FadeInLoop/") + FadeKernelName(kernel)).c_str(), BM_FadeInLoop,
-                                     kernel);
+    for (const FadePath path : FadePaths().Supported())
+        benchmark::RegisterBenchmark((std::string("BM_FadeBmp/") + FadePaths().Name(path)).c_str(), BM_FadeBmp, path);
+    for (const FadePath path : FadePaths().Supported())
+        benchmark::RegisterBenchmark((std::string("BM_FadeInLoop/") + FadePaths().Name(path)).c_str(), BM_FadeInLoop,
+                                     path);
     return true;
 }();
 

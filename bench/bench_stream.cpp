@@ -46,18 +46,18 @@ constexpr int kWindows = 4096;
 // processor runs.
 void BM_StreamNextWindow(benchmark::State& state, TStreamPath path)
 {
-    const TStreamPath active = ActiveStreamPath();
-    UseStreamPath(path);
+    const TStreamPath active = StreamPaths().Active();
+    StreamPaths().Use(path);
     TStream stream(DearestChannel(), 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(stream.NextWindow());
     state.SetItemsProcessed(state.iterations());
-    UseStreamPath(active);
+    StreamPaths().Use(active);
 }
 
 [[maybe_unused]] const bool streamBenchmarksRegistered = [] {
-    for (const TStreamPath path : SupportedStreamPaths())
-        benchmark::RegisterBenchmark((std::string("BM_StreamNextWindow/") + StreamPathName(path)).c_str(),
+    for (const TStreamPath path : StreamPaths().Supported())
+        benchmark::RegisterBenchmark((std::string("BM_StreamNextWindow/") + StreamPaths().Name(path)).c_str(),
                                      BM_StreamNextWindow, path);
     return true;
 }();

@@ -18,9 +18,8 @@ public:
 
     explicit TDelayTable(const TChannel& channel);
 
-    TTableSpan Span() const { return span_; }
     // Adds polarity times the response to a transition written delay bit periods late,
-    // delay within +-0.5, to out[0..Span().Length).
+    // delay within +-0.5, to out[0..Length) of the channel's TableSpan().
     void AddDelayed(double delay, float polarity, float* __restrict out) const;
 
 private:

@@ -1,9 +1,5 @@
 #include "StreamPaths.h"
 
-#include "KernelChoice.h"
-
-#include <stdexcept>
-
 // Built without contracting a product and a sum into one fused multiply-add (see
 // channel/CMakeLists.txt): the AVX-512 instructions have one, and would round once where
 // the plain path rounds twice.
@@ -30,12 +26,6 @@ inline void ScaledLoop(float* __restrict out, const double* __restrict shape, do
         out[j] += static_cast<float>(value * shape[j]);
 }
 
-struct TLoops {
-    void (*Multiple)(float*, const float*, float, int);
-    void (*Blend)(float*, const float*, const float*, float, float, int);
-    void (*Scaled)(float*, const double*, double, int);
-};
-
 void MultiplePlain(float* out, const float* shape, float factor, int count)
 {
     MultipleLoop(out, shape, factor, count);
@@ -49,7 +39,7 @@ void ScaledPlain(float* out, const double* shape, double value, int count)
     ScaledLoop(out, shape, value, count);
 }
 
-#ifdef CHANNEL_X86_PATHS
+#ifdef PATH_CHOICE_X86
 
 // The compiler ends each of these with its own vzeroupper, which leaves the upper register
 // halves clear for the plain code after them; an explicit one besides cost the slowest
@@ -82,87 +72,43 @@ __attribute__((target("avx512f"))) void ScaledAvx512(float* out, const double* s
     ScaledLoop(out, shape, value, count);
 }
 
-bool CpuHasAvx()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
-bool CpuHasAvx512()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f");
-}
-
-#endif // CHANNEL_X86_PATHS
+#endif // PATH_CHOICE_X86
 
 // Indexed by TStreamPath, slowest first.
-constexpr Kernel<TStreamPath, TLoops> kPaths[] = {
-    {TStreamPath::Plain, "Plain", {&MultiplePlain, &BlendPlain, &ScaledPlain}, &AlwaysSupported},
-#ifdef CHANNEL_X86_PATHS
-    {TStreamPath::Avx, "Avx", {&MultipleAvx, &BlendAvx, &ScaledAvx}, &CpuHasAvx},
-    {TStreamPath::Avx512, "Avx512", {&MultipleAvx512, &BlendAvx512, &ScaledAvx512}, &CpuHasAvx512},
+constexpr Path<TStreamPath, TStreamLoops> kPaths[] = {
+    {TStreamPath::Plain, "Plain", {&MultiplePlain, &BlendPlain, &ScaledPlain}, ProcessorFeatures::None},
+#ifdef PATH_CHOICE_X86
+    {TStreamPath::Avx, "Avx", {&MultipleAvx, &BlendAvx, &ScaledAvx}, ProcessorFeatures::Avx},
+    {TStreamPath::Avx512, "Avx512", {&MultipleAvx512, &BlendAvx512, &ScaledAvx512}, ProcessorFeatures::Avx512f},
 #endif
 };
-using Paths = KernelChoice<kPaths>;
 
-const TLoops& LoopsOf(TStreamPath path)
+// Of internal linkage, so that the calls below inline it even where the library is built
+// as position-independent code, which would otherwise leave room for another definition.
+PathChoice<TStreamPath, TStreamLoops>& Paths()
 {
-    const Paths::Entry* entry = Paths::Find(path);
-    if (entry == nullptr)
-        throw std::invalid_argument("this processor cannot run the requested path of the stream's loops");
-    return entry->function;
+    static PathChoice<TStreamPath, TStreamLoops> paths("Stream", kPaths);
+    return paths;
 }
 
 } // namespace
 
-const char* StreamPathName(TStreamPath path)
+PathChoice<TStreamPath, TStreamLoops>& StreamPaths()
 {
-    return Paths::Name(path);
-}
-
-const std::vector<TStreamPath>& SupportedStreamPaths()
-{
-    return Paths::Supported();
-}
-
-TStreamPath ActiveStreamPath()
-{
-    return Paths::Chosen().id;
-}
-
-bool UseStreamPath(TStreamPath path)
-{
-    return Paths::Choose(path);
+    return Paths();
 }
 
 void AddMultiple(float* out, const float* shape, float factor, int count)
 {
-    Paths::Chosen().function.Multiple(out, shape, factor, count);
+    Paths().Current().function.Multiple(out, shape, factor, count);
 }
 
 void AddBlend(float* out, const float* before, const float* after, float wBefore, float wAfter, int count)
 {
-    Paths::Chosen().function.Blend(out, before, after, wBefore, wAfter, count);
+    Paths().Current().function.Blend(out, before, after, wBefore, wAfter, count);
 }
 
 void AddScaled(float* out, const double* shape, double value, int count)
 {
-    Paths::Chosen().function.Scaled(out, shape, value, count);
-}
-
-void AddMultipleWith(TStreamPath path, float* out, const float* shape, float factor, int count)
-{
-    LoopsOf(path).Multiple(out, shape, factor, count);
-}
-
-void AddBlendWith(TStreamPath path, float* out, const float* before, const float* after, float wBefore, float wAfter,
-                  int count)
-{
-    LoopsOf(path).Blend(out, before, after, wBefore, wAfter, count);
-}
-
-void AddScaledWith(TStreamPath path, float* out, const double* shape, double value, int count)
-{
-    LoopsOf(path).Scaled(out, shape, value, count);
+    Paths().Current().function.Scaled(out, shape, value, count);
 }

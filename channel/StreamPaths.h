@@ -5,35 +5,30 @@
 // value added through the noise's interpolation kernel. Each loop has a plain path, which
 // defines the result, and on x86-64 paths for wider vectors that give the same floats to
 // the last bit: the same products and sums in the same order, several samples at a time,
-// never fused into one rounding. The fastest path this processor runs is used, picked on
-// first use, unless another is chosen.
+// never fused into one rounding. The loops take the path StreamPaths() runs now (see
+// PathChoice.h).
 
-#include <vector>
+#include "PathChoice.h"
 
-// The vector paths need x86-64 and the GCC and Clang extensions that build a function for
-// wider instruction sets and ask the processor for them.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define CHANNEL_X86_PATHS 1
-#endif
-
-// Slowest to fastest.
+// Slowest to fastest: "Plain", "Avx", "Avx512".
 enum class TStreamPath {
     Plain,
-#ifdef CHANNEL_X86_PATHS
+#ifdef PATH_CHOICE_X86
     Avx,
     Avx512,
 #endif
 };
 
-// "Plain", "Avx", "Avx512": usable in test and benchmark names.
-const char* StreamPathName(TStreamPath path);
-// The paths this processor runs, Plain first.
-const std::vector<TStreamPath>& SupportedStreamPaths();
-// The path the loops take now.
-TStreamPath ActiveStreamPath();
-// For tests and benchmarks; false, and nothing changed, for a path this processor does
-// not run.
-bool UseStreamPath(TStreamPath path);
+// One path's three loops, with the signatures of the functions below.
+struct TStreamLoops {
+    void (*Multiple)(float* out, const float* shape, float factor, int count);
+    void (*Blend)(float* out, const float* before, const float* after, float wBefore, float wAfter, int count);
+    void (*Scaled)(float* out, const double* shape, double value, int count);
+};
+
+// The loops' family ("Stream"): its paths' names, the ones this processor runs, the one
+// the functions below take now and the choice of another, for tests and benchmarks.
+PathChoice<TStreamPath, TStreamLoops>& StreamPaths();
 
 // out[j] += factor * shape[j], for j below count.
 void AddMultiple(float* out, const float* shape, float factor, int count);
@@ -41,10 +36,3 @@ void AddMultiple(float* out, const float* shape, float factor, int count);
 void AddBlend(float* out, const float* before, const float* after, float wBefore, float wAfter, int count);
 // out[j] += value * shape[j], the product rounded to float once.
 void AddScaled(float* out, const double* shape, double value, int count);
-
-// The same through a given path, which must be one of SupportedStreamPaths(); any other
-// throws std::invalid_argument rather than run instructions this processor lacks.
-void AddMultipleWith(TStreamPath path, float* out, const float* shape, float factor, int count);
-void AddBlendWith(TStreamPath path, float* out, const float* before, const float* after, float wBefore, float wAfter,
-                  int count);
-void AddScaledWith(TStreamPath path, float* out, const double* shape, double value, int count);

@@ -140,7 +140,6 @@ public:
     // Runs call from the message loop, after the messages already waiting.
     void QueueCall(std::function<void()> call);
     void Terminate();
-    bool Terminated() const { return terminated_; }
     TForm* MainForm() const { return mainForm_; }
     // The running program's file, with its full path.
     std::string ExeName() const;

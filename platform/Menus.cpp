@@ -32,11 +32,6 @@ void TMenuItem::SetCaption(const std::string& caption)
     action_->setText(QString::fromStdString(caption));
 }
 
-std::string TMenuItem::ShortCut() const
-{
-    return action_->shortcut().toString(QKeySequence::PortableText).toStdString();
-}
-
 void TMenuItem::SetShortCut(const std::string& shortCut)
 {
     action_->setShortcut(QKeySequence(QString::fromStdString(shortCut), QKeySequence::PortableText));
@@ -132,9 +127,4 @@ void TPopupMenu::Popup(int x, int y)
 {
     const QPoint at = control_ ? control_->Widget()->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
     menu_->popup(at);
-}
-
-QMenu* TPopupMenu::OpenMenu() const
-{
-    return menu_->isVisible() ? menu_.get() : nullptr;
 }

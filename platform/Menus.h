@@ -23,7 +23,6 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     // In the form "Ctrl+S"; empty for none.
-    std::string ShortCut() const;
     void SetShortCut(const std::string& shortCut);
     // A check mark beside the caption.
     bool Checked() const;
@@ -59,8 +58,6 @@ public:
     // Opens the menu with its top-left corner at (x, y) of the attached control, without
     // waiting for a choice: the program runs on while it is open.
     void Popup(int x, int y);
-    // The menu while it is open, for tests; null otherwise.
-    QMenu* OpenMenu() const;
 
 private:
     std::unique_ptr<QMenu> menu_;

@@ -1,17 +1,12 @@
 #include "PaletteConversion.h"
 
-#include "KernelChoice.h"
-
-#ifdef PALETTE_CONVERSION_X86_KERNELS
+#ifdef PATH_CHOICE_X86
 #include <immintrin.h>
 #endif
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
-#include <iterator>
-#include <stdexcept>
 
 ColourTable::ColourTable()
 {
@@ -28,8 +23,6 @@ void ColourTable::Set(int index, std::uint8_t red, std::uint8_t green, std::uint
 
 namespace {
 
-using RowConverter = void (*)(const ColourTable&, const std::uint8_t*, std::uint32_t*, int);
-
 void ConvertRowPlain(const ColourTable& table, const std::uint8_t* indices, std::uint32_t* pixels, int width)
 {
     const std::uint32_t* colours = table.Colours();
@@ -37,7 +30,7 @@ void ConvertRowPlain(const ColourTable& table, const std::uint8_t* indices, std:
         pixels[i] = colours[indices[i]];
 }
 
-#ifdef PALETTE_CONVERSION_X86_KERNELS
+#ifdef PATH_CHOICE_X86
 
 // The byte unpacks below interleave within each 128-bit lane, so their output would hold
 // pixels 0-3, 16-19, 32-35 and 48-51 together. Taking the 64 indices in this order first
@@ -137,58 +130,35 @@ PALETTE_CONVERSION_VBMI void ConvertRowAvx512Vbmi(const ColourTable& table, cons
     _mm256_zeroupper();
 }
 
-// AVX2 without VBMI has no fast 256-entry byte lookup: its gathers measured no faster
-// than the plain loop, so the plain loop is what such a processor runs.
-bool CpuHasAvx512Vbmi()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
-}
+#endif // PATH_CHOICE_X86
 
-#endif // PALETTE_CONVERSION_X86_KERNELS
-
-// Indexed by ConversionPath, slowest first.
-constexpr Kernel<ConversionPath, RowConverter> kKernels[] = {
-    {ConversionPath::Plain, "Plain", &ConvertRowPlain, &AlwaysSupported},
-#ifdef PALETTE_CONVERSION_X86_KERNELS
-    {ConversionPath::Avx512Vbmi, "Avx512Vbmi", &ConvertRowAvx512Vbmi, &CpuHasAvx512Vbmi},
+// Indexed by ConversionPath, slowest first. AVX2 without VBMI has no fast 256-entry byte
+// lookup: its gathers measured no faster than the plain loop, so the plain loop is what
+// such a processor runs.
+constexpr Path<ConversionPath, RowConverter> kPaths[] = {
+    {ConversionPath::Plain, "Plain", &ConvertRowPlain, ProcessorFeatures::None},
+#ifdef PATH_CHOICE_X86
+    {ConversionPath::Avx512Vbmi, "Avx512Vbmi", &ConvertRowAvx512Vbmi,
+     ProcessorFeatures::Avx512f | ProcessorFeatures::Avx512bw | ProcessorFeatures::Avx512vbmi},
 #endif
 };
-using Kernels = KernelChoice<kKernels>;
+
+// Of internal linkage, so that the calls below inline it even where the library is built
+// as position-independent code, which would otherwise leave room for another definition.
+PathChoice<ConversionPath, RowConverter>& Paths()
+{
+    static PathChoice<ConversionPath, RowConverter> paths("PaletteConversion", kPaths);
+    return paths;
+}
 
 } // namespace
 
-const char* ConversionPathName(ConversionPath path)
+PathChoice<ConversionPath, RowConverter>& ConversionPaths()
 {
-    return Kernels::Name(path);
-}
-
-const std::vector<ConversionPath>& SupportedConversionPaths()
-{
-    return Kernels::Supported();
-}
-
-ConversionPath ActiveConversionPath()
-{
-    return Kernels::Chosen().id;
-}
-
-bool UseConversionPath(ConversionPath path)
-{
-    return Kernels::Choose(path);
+    return Paths();
 }
 
 void ConvertRow(const ColourTable& table, const std::uint8_t* indices, std::uint32_t* pixels, int width)
 {
-    Kernels::Chosen().function(table, indices, pixels, width);
-}
-
-void ConvertRow(ConversionPath path, const ColourTable& table, const std::uint8_t* indices, std::uint32_t* pixels,
-                int width)
-{
-    const Kernels::Entry* k = Kernels::Find(path);
-    if (k == nullptr)
-        throw std::invalid_argument("ConvertRow: this processor cannot run the requested conversion path");
-    k->function(table, indices, pixels, width);
+    Paths().Current().function(table, indices, pixels, width);
 }

@@ -1,19 +1,14 @@
-#include "FadeKernels.h"
-#include "KernelChoice.h"
+#include "FadePaths.h"
 #include "Raster.h"
 #include "RasterReference.h"
 
-#ifdef RASTER_X86_KERNELS
+#ifdef PATH_CHOICE_X86
 #include <immintrin.h>
 #endif
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <stdexcept>
 
 // The run starts at row 0 and is contiguous: with a stride wider than rowLength it also
 // fades the padding at the end of each row it passes and stops short of the top of the
@@ -30,22 +25,20 @@ void raster_reference::FadeBmp(RowTable rows, std::uint32_t rowCount, std::uint3
 
 namespace {
 
-using FadeFunction = void (*)(RowTable, std::uint32_t, std::uint32_t);
+#ifdef PATH_CHOICE_X86
 
-#ifdef RASTER_X86_KERNELS
-
-// Every byte is independent, so the vector kernels take a lane per byte: v - 1, cleared
+// Every byte is independent, so the vector paths take a lane per byte: v - 1, cleared
 // where v mod 32 is 0 (which also keeps 0 at 0 instead of wrapping to 255).
 //
-// The kernels are built for baseline x86-64 and switched per function to the wider
-// instruction sets, so that only a CPU that has them runs them. The wider kernels are
+// The paths are built for baseline x86-64 and switched per function to the wider
+// instruction sets, so that only a processor that has them runs them. The wider paths are
 // faster on their own, and there is a second reason not to stop at SSE2: in the run
 // loop the fade follows the blit of the 32-bit picture, after which the legacy-encoded
 // SSE2 loop has been measured several times slower than alone, while VEX and EVEX
 // encoded code is not held back that way.
 //
 // Rows of the picture start on 8-byte boundaries at best. A vector that straddles two
-// cache lines costs markedly more than one that does not, which the wide kernels feel,
+// cache lines costs markedly more than one that does not, which the wide paths feel,
 // so they fade a short head first and run their main loop on aligned addresses.
 
 void FadeBytes(std::uint8_t* p, std::size_t from, std::size_t n)
@@ -144,83 +137,41 @@ __attribute__((target("avx512f,avx512bw"))) void FadeAvx512bw(std::uint8_t* p, s
     _mm256_zeroupper(); // as in FadeAvx2
 }
 
-// The run as the public functions define it, handed to a kernel that works on bytes.
-template <void (*Kernel)(std::uint8_t*, std::size_t)>
+// The run as FadeBmp defines it, handed to a path that works on bytes.
+template <void (*Bytes)(std::uint8_t*, std::size_t)>
 void FadeRun(RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
 {
-    Kernel(rows[0], static_cast<std::uint32_t>(rowCount * rowLength));
+    Bytes(rows[0], static_cast<std::uint32_t>(rowCount * rowLength));
 }
 
-bool CpuHasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
+#endif // PATH_CHOICE_X86
 
-bool CpuHasAvx512bw()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-}
-
-#endif // RASTER_X86_KERNELS
-
-// Indexed by FadeKernel, slowest first.
-constexpr Kernel<FadeKernel, FadeFunction> kKernels[] = {
-    {FadeKernel::Plain, "Plain", &raster_reference::FadeBmp, &AlwaysSupported},
-#ifdef RASTER_X86_KERNELS
-    {FadeKernel::Sse2, "Sse2", &FadeRun<FadeSse2>, &AlwaysSupported},
-    {FadeKernel::Avx2, "Avx2", &FadeRun<FadeAvx2>, &CpuHasAvx2},
-    {FadeKernel::Avx512bw, "Avx512bw", &FadeRun<FadeAvx512bw>, &CpuHasAvx512bw},
+// Indexed by FadePath, slowest first.
+constexpr Path<FadePath, FadeFunction> kPaths[] = {
+    {FadePath::Plain, "Plain", &raster_reference::FadeBmp, ProcessorFeatures::None},
+#ifdef PATH_CHOICE_X86
+    {FadePath::Sse2, "Sse2", &FadeRun<FadeSse2>, ProcessorFeatures::None},
+    {FadePath::Avx2, "Avx2", &FadeRun<FadeAvx2>, ProcessorFeatures::Avx2},
+    {FadePath::Avx512bw, "Avx512bw", &FadeRun<FadeAvx512bw>, ProcessorFeatures::Avx512f | ProcessorFeatures::Avx512bw},
 #endif
 };
-using Kernels = KernelChoice<kKernels>;
 
-std::atomic<bool> plainPathsForced{false};
-
-const Kernels::Entry& Active()
+// Of internal linkage, so that the calls below inline it even where the library is built
+// as position-independent code, which would otherwise leave room for another definition.
+PathChoice<FadePath, FadeFunction>& Paths()
 {
-    if (plainPathsForced.load(std::memory_order_relaxed))
-        return kKernels[0];
-    return Kernels::Chosen();
+    static PathChoice<FadePath, FadeFunction> paths("Fade", kPaths);
+    return paths;
 }
 
 } // namespace
 
-const char* FadeKernelName(FadeKernel kernel)
+PathChoice<FadePath, FadeFunction>& FadePaths()
 {
-    return Kernels::Name(kernel);
-}
-
-const std::vector<FadeKernel>& SupportedFadeKernels()
-{
-    return Kernels::Supported();
-}
-
-FadeKernel ActiveFadeKernel()
-{
-    return Active().id;
-}
-
-bool UseFadeKernel(FadeKernel kernel)
-{
-    return Kernels::Choose(kernel);
-}
-
-void FadeBmpWith(FadeKernel kernel, RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
-{
-    const Kernels::Entry* k = Kernels::Find(kernel);
-    if (k == nullptr)
-        throw std::invalid_argument("FadeBmpWith: this CPU cannot run the requested fade kernel");
-    k->function(rows, rowCount, rowLength);
-}
-
-void ForcePlainPaths(bool force)
-{
-    plainPathsForced.store(force, std::memory_order_relaxed);
+    return Paths();
 }
 
 void FadeBmp(RowTable rows, std::uint32_t rowCount, std::uint32_t rowLength)
 {
-    Active().function(rows, rowCount, rowLength);
+    Paths().Current().function(rows, rowCount, rowLength);
 }

@@ -22,11 +22,11 @@ import sys
 from collections import defaultdict
 
 # Each folder may use only itself and those before it.
-FOLDERS = ["raster", "channel", "platform", "ximage3", "app/picture", "app/displays", "app/sweep",
+FOLDERS = ["pathchoice", "raster", "channel", "platform", "ximage3", "app/picture", "app/displays", "app/sweep",
            "app/channelwindow", "app/mainwindow", "app/programs"]
 APP_TARGETS = ("eyediagram_app", "eyediagram", "eyediagram-snapshot")
 # The CMake targets that build the product's objects.
-TARGETS = {"raster", "channel", "ximage3", "platform", "eyediagram_app", "eyediagram", "eyediagram-snapshot"}
+TARGETS = {"pathchoice", "raster", "channel", "ximage3", "platform", "eyediagram_app", "eyediagram", "eyediagram-snapshot"}
 
 top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -49,12 +48,13 @@ TEST_P(StreamPathTest, GivesThePlainPathsFloatsAtEveryLengthAndAlignment)
             const auto run = [&](TStreamPath p, int loop) {
                 std::vector<float> out = start;
                 float* o = out.data() + offset;
+                const TStreamLoops& loops = StreamPaths().Of(p);
                 if (loop == 0)
-                    AddMultipleWith(p, o, before.data() + 16 - offset, -0.75f, count);
+                    loops.Multiple(o, before.data() + 16 - offset, -0.75f, count);
                 else if (loop == 1)
-                    AddBlendWith(p, o, before.data() + offset, after.data() + 3, 0.3f, -0.7f, count);
+                    loops.Blend(o, before.data() + offset, after.data() + 3, 0.3f, -0.7f, count);
                 else
-                    AddScaledWith(p, o, shape.data() + (offset + 5) % 16, -1.3e-3, count);
+                    loops.Scaled(o, shape.data() + (offset + 5) % 16, -1.3e-3, count);
                 return out;
             };
             for (int loop = 0; loop < 3; ++loop)
@@ -66,7 +66,7 @@ TEST_P(StreamPathTest, GivesThePlainPathsFloatsAtEveryLengthAndAlignment)
 // as through the plain one.
 TEST_P(StreamPathTest, MakesThePlainPathsStream)
 {
-    const TStreamPath active = ActiveStreamPath();
+    const TStreamPath active = StreamPaths().Active();
     const TChannelSettings channels[] = {{TChannelKind::Lorentzian, 3.5, 10.0, 20},
                                          {TChannelKind::Lorentzian, 2.0, 25.0, 0},
                                          {TChannelKind::IdealEpr4, 2.5, 20.0, 10}};
@@ -75,7 +75,7 @@ TEST_P(StreamPathTest, MakesThePlainPathsStream)
         const TChannel channel(settings);
         std::vector<float> samples[2];
         for (int run = 0; run < 2; ++run) {
-            ASSERT_TRUE(UseStreamPath(run == 0 ? TStreamPath::Plain : GetParam()));
+            ASSERT_TRUE(StreamPaths().Use(run == 0 ? TStreamPath::Plain : GetParam()));
             TStream stream(channel, 9);
             for (int w = 0; w < 3000; ++w) {
                 const float* window = stream.NextWindow();
@@ -84,29 +84,18 @@ TEST_P(StreamPathTest, MakesThePlainPathsStream)
         }
         EXPECT_TRUE(SameBits(samples[1], samples[0]));
     }
-    UseStreamPath(active);
+    StreamPaths().Use(active);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, StreamPathTest, testing::ValuesIn(SupportedStreamPaths()),
-                         [](const testing::TestParamInfo<TStreamPath>& info) { return StreamPathName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Paths, StreamPathTest, testing::ValuesIn(StreamPaths().Supported()),
+                         [](const testing::TestParamInfo<TStreamPath>& info) { return StreamPaths().Name(info.param); });
 
 TEST(StreamPathsTest, ThePlainPathIsAlwaysThereAndTheFastestIsUsed)
 {
-    const std::vector<TStreamPath>& paths = SupportedStreamPaths();
+    const std::vector<TStreamPath>& paths = StreamPaths().Supported();
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths.front(), TStreamPath::Plain);
-    EXPECT_EQ(ActiveStreamPath(), paths.back());
-}
-
-TEST(StreamPathsTest, APathThatIsNoneIsRefused)
-{
-    const auto none = static_cast<TStreamPath>(99);
-    float out[4] = {};
-    const float shape[4] = {1, 2, 3, 4};
-    EXPECT_FALSE(UseStreamPath(none));
-    EXPECT_THROW(AddMultipleWith(none, out, shape, 1.0f, 4), std::invalid_argument);
-    EXPECT_EQ(out[3], 0.0f) << "nothing written";
-    EXPECT_STREQ(StreamPathName(none), "Unknown");
+    EXPECT_EQ(StreamPaths().Active(), paths.back());
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <numeric>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,44 +39,28 @@ TEST(ColourTable, HoldsOpaqueColoursAndStartsBlack)
     EXPECT_EQ(table.Plane(2)[7], 0x12);
 }
 
-TEST(ConversionPaths, PlainIsAlwaysThereFirstAndCanBeForced)
+// Plain is always there, first, and alone when built for any processor but x86-64; the
+// fastest is taken, and ConvertRow takes the path chosen.
+TEST(ConversionPaths, PlainIsAlwaysThereFirstAndTheChosenOneIsTaken)
 {
-    const std::vector<ConversionPath>& paths = SupportedConversionPaths();
+    const std::vector<ConversionPath>& paths = ConversionPaths().Supported();
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths.front(), ConversionPath::Plain);
-    const ConversionPath chosen = ActiveConversionPath();
+#ifndef PATH_CHOICE_X86
+    EXPECT_EQ(paths.size(), 1U);
+#endif
+    const ConversionPath chosen = ConversionPaths().Active();
     EXPECT_EQ(chosen, paths.back()) << "the fastest supported path is the one taken";
 
-    ASSERT_TRUE(UseConversionPath(ConversionPath::Plain));
-    EXPECT_EQ(ActiveConversionPath(), ConversionPath::Plain);
+    ASSERT_TRUE(ConversionPaths().Use(ConversionPath::Plain));
+    EXPECT_EQ(ConversionPaths().Active(), ConversionPath::Plain);
     ColourTable table;
     table.Set(3, 1, 2, 3);
     const std::uint8_t index = 3;
     std::uint32_t pixel = 0;
     ConvertRow(table, &index, &pixel, 1);
     EXPECT_EQ(pixel, 0xFF010203u);
-    EXPECT_TRUE(UseConversionPath(chosen));
-}
-
-// Built for any processor but x86-64 the conversion has its plain lookup alone. A path
-// this processor lacks is refused both as ConvertRow's choice and for a single row, and
-// nothing is written.
-TEST(ConversionPaths, RefusesAPathThisProcessorLacks)
-{
-    const std::vector<ConversionPath>& paths = SupportedConversionPaths();
-#ifndef PALETTE_CONVERSION_X86_KERNELS
-    EXPECT_EQ(paths.size(), 1U);
-#endif
-    const ConversionPath chosen = ActiveConversionPath();
-    const auto unknown = static_cast<ConversionPath>(paths.size() + 8);
-    EXPECT_FALSE(UseConversionPath(unknown));
-    EXPECT_EQ(ActiveConversionPath(), chosen);
-
-    const ColourTable table;
-    const std::uint8_t index = 0;
-    std::uint32_t pixel = Untouched;
-    EXPECT_THROW(ConvertRow(unknown, table, &index, &pixel, 1), std::invalid_argument);
-    EXPECT_EQ(pixel, Untouched);
+    EXPECT_TRUE(ConversionPaths().Use(chosen));
 }
 
 class ConversionPathTest : public ::testing::TestWithParam<ConversionPath> {};
@@ -90,7 +73,7 @@ TEST_P(ConversionPathTest, EveryIndexGivesItsColour)
     std::iota(indices.begin(), indices.end(), 0);
     std::shuffle(indices.begin(), indices.end(), random);
     std::vector<std::uint32_t> pixels(256, Untouched);
-    ConvertRow(GetParam(), table, indices.data(), pixels.data(), 256);
+    ConversionPaths().Of(GetParam())(table, indices.data(), pixels.data(), 256);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(pixels[i], table.Colour(indices[i])) << "index " << int(indices[i]);
 }
@@ -113,9 +96,9 @@ TEST_P(ConversionPathTest, MatchesThePlainLookupAtEveryWidthAndOffset)
                 for (int targetOffset : {1, 3, 17}) {
                     std::vector<std::uint32_t> expected(width + 40, Untouched);
                     std::vector<std::uint32_t> actual(width + 40, Untouched);
-                    ConvertRow(ConversionPath::Plain, table, indices.data() + sourceOffset,
+                    ConversionPaths().Of(ConversionPath::Plain)(table, indices.data() + sourceOffset,
                                expected.data() + targetOffset, width);
-                    ConvertRow(GetParam(), table, indices.data() + sourceOffset, actual.data() + targetOffset, width);
+                    ConversionPaths().Of(GetParam())(table, indices.data() + sourceOffset, actual.data() + targetOffset, width);
                     ASSERT_EQ(actual, expected)
                         << "width " << width << ", source offset " << sourceOffset << ", target offset " << targetOffset;
                 }
@@ -129,7 +112,7 @@ TEST_P(ConversionPathTest, NothingToConvertWritesNothing)
     const ColourTable table;
     const std::uint8_t index = 0;
     std::uint32_t pixel = Untouched;
-    ConvertRow(GetParam(), table, &index, &pixel, 0);
+    ConversionPaths().Of(GetParam())(table, &index, &pixel, 0);
     EXPECT_EQ(pixel, Untouched);
 }
 
@@ -142,11 +125,11 @@ TEST_P(ConversionPathTest, LeavesTheUpperVectorHalvesClear)
     const ColourTable table;
     const std::vector<std::uint8_t> indices(500, 7);
     std::vector<std::uint32_t> pixels(500);
-    ConvertRow(GetParam(), table, indices.data(), pixels.data(), 500);
+    ConversionPaths().Of(GetParam())(table, indices.data(), pixels.data(), 500);
     EXPECT_EQ(UpperVectorStateInUse(), false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Supported, ConversionPathTest, ::testing::ValuesIn(SupportedConversionPaths()),
-                         [](const auto& info) { return std::string(ConversionPathName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Supported, ConversionPathTest, ::testing::ValuesIn(ConversionPaths().Supported()),
+                         [](const auto& info) { return std::string(ConversionPaths().Name(info.param)); });
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "FadeKernels.h"
+#include "FadePaths.h"
 #include "PixelCanvas.h"
 #include "Raster.h"
 #include "RasterReference.h"
@@ -9,34 +9,31 @@
 #include <cstdint>
 #include <functional>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-using FadeFunction = std::function<void(RowTable, std::uint32_t, std::uint32_t)>;
+using AnyFade = std::function<void(RowTable, std::uint32_t, std::uint32_t)>;
 
 struct FadeImpl {
     std::string name;
-    FadeFunction fade;
+    AnyFade fade;
 };
 
-// FadeBmp as callers reach it, and every kernel this CPU runs, Plain among them.
+// FadeBmp as callers reach it, and every path this processor runs, Plain among them.
 std::vector<FadeImpl> FadeImpls()
 {
     std::vector<FadeImpl> impls = {{"FadeBmp", &::FadeBmp}};
-    for (const FadeKernel kernel : SupportedFadeKernels())
-        impls.push_back({FadeKernelName(kernel), [kernel](RowTable rows, std::uint32_t count, std::uint32_t length) {
-                             FadeBmpWith(kernel, rows, count, length);
-                         }});
+    for (const FadePath path : FadePaths().Supported())
+        impls.push_back({FadePaths().Name(path), FadePaths().Of(path)});
     return impls;
 }
 
 // Fills a 40 x 3 block with one value, fades it `calls` times over a run of 2 rows of 37
 // bytes (74 bytes: whole vector blocks of every width and a partial one after them) and
 // checks the run holds `expected` and the rest is untouched. Only entry 0 may be read.
-::testing::AssertionResult FadesTo(const FadeFunction& fade, std::uint8_t start, int calls, std::uint8_t expected)
+::testing::AssertionResult FadesTo(const AnyFade& fade, std::uint8_t start, int calls, std::uint8_t expected)
 {
     constexpr std::uint32_t kWidth = 40;
     constexpr std::uint32_t kRun = 2 * 37;
@@ -143,14 +140,15 @@ INSTANTIATE_TEST_SUITE_P(Fade, FadeRunLength, ::testing::Combine(::testing::Valu
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
-// Each vector kernel against the plain one on random contents, with 64 guard bytes on
+// Each vector path against the plain one on random contents, with 64 guard bytes on
 // both sides of the run: first every start address modulo 64 with every run length
 // modulo 64, then longer runs split into rows in random ways.
-class FadeKernelAgainstPlain : public ::testing::TestWithParam<FadeKernel> {};
+class FadePathAgainstPlain : public ::testing::TestWithParam<FadePath> {};
 
-TEST_P(FadeKernelAgainstPlain, MatchesOnRandomRuns)
+TEST_P(FadePathAgainstPlain, MatchesOnRandomRuns)
 {
-    const FadeKernel kernel = GetParam();
+    const FadeFunction fade = FadePaths().Of(GetParam());
+    const FadeFunction plainFade = FadePaths().Of(FadePath::Plain);
     std::mt19937 rng(7031);
     const auto check = [&](std::uint32_t offset, std::uint32_t rowCount, std::uint32_t rowLength) {
         constexpr std::size_t kGuard = 64;
@@ -162,8 +160,8 @@ TEST_P(FadeKernelAgainstPlain, MatchesOnRandomRuns)
         // A table of one entry: reading any other would be an out-of-bounds read.
         PixelRow fastRow[1] = {fast.data() + kGuard + offset};
         PixelRow plainRow[1] = {plain.data() + kGuard + offset};
-        FadeBmpWith(kernel, fastRow, rowCount, rowLength);
-        FadeBmpWith(FadeKernel::Plain, plainRow, rowCount, rowLength);
+        fade(fastRow, rowCount, rowLength);
+        plainFade(plainRow, rowCount, rowLength);
         ASSERT_EQ(fast, plain) << "start " << offset << " bytes past a guard, " << rowCount << " rows of "
                                << rowLength;
     };
@@ -174,86 +172,70 @@ TEST_P(FadeKernelAgainstPlain, MatchesOnRandomRuns)
         ASSERT_NO_FATAL_FAILURE(check(rng() % 64, 1 + rng() % 12, 1 + rng() % 600));
 }
 
-std::vector<FadeKernel> VectorKernels()
+std::vector<FadePath> VectorPaths()
 {
-    std::vector<FadeKernel> kernels = SupportedFadeKernels();
-    std::erase(kernels, FadeKernel::Plain);
-    return kernels;
+    std::vector<FadePath> paths = FadePaths().Supported();
+    std::erase(paths, FadePath::Plain);
+    return paths;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fade, FadeKernelAgainstPlain, ::testing::ValuesIn(VectorKernels()),
-                         [](const auto& info) { return std::string(FadeKernelName(info.param)); });
-// Built for a processor other than x86-64 the fade has no vector kernel to check.
-#ifndef RASTER_X86_KERNELS
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FadeKernelAgainstPlain);
+INSTANTIATE_TEST_SUITE_P(Fade, FadePathAgainstPlain, ::testing::ValuesIn(VectorPaths()),
+                         [](const auto& info) { return std::string(FadePaths().Name(info.param)); });
+// Built for a processor other than x86-64 the fade has no vector path to check.
+#ifndef PATH_CHOICE_X86
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FadePathAgainstPlain);
 #endif
 
-// FadeBmp runs the fastest kernel the CPU has, and the plain one while plain paths are
-// forced.
-TEST(FadeDispatch, UsesFastestKernelUnlessPlainPathsAreForced)
+// FadeBmp runs the fastest path the processor has, and the plain one while plain paths
+// are forced. Plain is always there, first; on x86-64 SSE2 is too, since every such
+// processor has it; built for any other processor the fade has its plain path alone.
+TEST(FadeDispatch, UsesTheFastestPathUnlessPlainPathsAreForced)
 {
-    const FadeKernel fastest = SupportedFadeKernels().back();
-    EXPECT_EQ(ActiveFadeKernel(), fastest);
-    ForcePlainPaths(true);
-    EXPECT_EQ(ActiveFadeKernel(), FadeKernel::Plain);
-    ForcePlainPaths(false);
-    EXPECT_EQ(ActiveFadeKernel(), fastest);
-}
-
-// Plain is always there, first. On x86-64 SSE2 is too, since every such CPU has it; built
-// for any other processor the fade has its plain kernel alone.
-TEST(FadeDispatch, PlainFirstAndVectorKernelsOnlyOnX86)
-{
-    const std::vector<FadeKernel>& kernels = SupportedFadeKernels();
-    ASSERT_FALSE(kernels.empty());
-    EXPECT_EQ(kernels.front(), FadeKernel::Plain);
-#ifdef RASTER_X86_KERNELS
-    ASSERT_GE(kernels.size(), 2U);
-    EXPECT_EQ(kernels[1], FadeKernel::Sse2);
+    const std::vector<FadePath>& paths = FadePaths().Supported();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), FadePath::Plain);
+#ifdef PATH_CHOICE_X86
+    ASSERT_GE(paths.size(), 2U);
+    EXPECT_EQ(paths[1], FadePath::Sse2);
 #else
-    EXPECT_EQ(kernels.size(), 1U);
+    EXPECT_EQ(paths.size(), 1U);
 #endif
-    EXPECT_EQ(ActiveFadeKernel(), kernels.back());
+    EXPECT_EQ(FadePaths().Active(), paths.back());
+    ForcePlainPaths(true);
+    EXPECT_EQ(FadePaths().Active(), FadePath::Plain);
+    ForcePlainPaths(false);
+    EXPECT_EQ(FadePaths().Active(), paths.back());
 }
 
-// Any supported kernel can be made FadeBmp's, forcing plain paths still wins over it, and
-// a kernel this CPU lacks is refused by both ways of asking for it.
-TEST(FadeDispatch, RunsTheKernelAskedForAndRefusesOneThisCpuLacks)
+// Any supported path can be made FadeBmp's, and FadeBmp then runs it; forcing plain paths
+// still wins over it.
+TEST(FadeDispatch, RunsThePathAskedFor)
 {
-    const FadeKernel fastest = SupportedFadeKernels().back();
-    for (const FadeKernel kernel : SupportedFadeKernels()) {
-        SCOPED_TRACE(FadeKernelName(kernel));
-        ASSERT_TRUE(UseFadeKernel(kernel));
-        EXPECT_EQ(ActiveFadeKernel(), kernel);
+    const FadePath fastest = FadePaths().Supported().back();
+    for (const FadePath path : FadePaths().Supported()) {
+        SCOPED_TRACE(FadePaths().Name(path));
+        ASSERT_TRUE(FadePaths().Use(path));
+        EXPECT_EQ(FadePaths().Active(), path);
         EXPECT_TRUE(FadesTo(&::FadeBmp, 127, 3, 124));
         ForcePlainPaths(true);
-        EXPECT_EQ(ActiveFadeKernel(), FadeKernel::Plain);
+        EXPECT_EQ(FadePaths().Active(), FadePath::Plain);
         ForcePlainPaths(false);
-        EXPECT_EQ(ActiveFadeKernel(), kernel);
+        EXPECT_EQ(FadePaths().Active(), path);
     }
-
-    const auto unknown = static_cast<FadeKernel>(SupportedFadeKernels().size() + 8);
-    EXPECT_FALSE(UseFadeKernel(unknown));
-    EXPECT_EQ(ActiveFadeKernel(), SupportedFadeKernels().back());
-    std::uint8_t byte = 127;
-    PixelRow row[1] = {&byte};
-    EXPECT_THROW(FadeBmpWith(unknown, row, 1, 1), std::invalid_argument);
-    EXPECT_EQ(byte, 127);
-
-    EXPECT_TRUE(UseFadeKernel(fastest));
+    EXPECT_TRUE(FadePaths().Use(fastest));
 }
 
-// A kernel that left the upper halves of the vector registers in use would slow down
+// A path that left the upper halves of the vector registers in use would slow down
 // every baseline instruction after it (VectorState.h).
-TEST(FadeDispatch, EveryKernelLeavesTheUpperVectorHalvesClear)
+TEST(FadeDispatch, EveryPathLeavesTheUpperVectorHalvesClear)
 {
     if (!UpperVectorStateInUse())
         GTEST_SKIP() << "this processor cannot say whether they are in use";
     std::vector<std::uint8_t> bytes(4096, 127);
     PixelRow row[1] = {bytes.data()};
-    for (const FadeKernel kernel : SupportedFadeKernels()) {
-        FadeBmpWith(kernel, row, 1, static_cast<std::uint32_t>(bytes.size()));
-        EXPECT_EQ(UpperVectorStateInUse(), false) << FadeKernelName(kernel);
+    for (const FadePath path : FadePaths().Supported()) {
+        FadePaths().Of(path)(row, 1, static_cast<std::uint32_t>(bytes.size()));
+        EXPECT_EQ(UpperVectorStateInUse(), false) << FadePaths().Name(path);
     }
 }
 

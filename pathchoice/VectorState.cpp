@@ -1,28 +1,14 @@
 #include "VectorState.h"
 
+#include "PathChoice.h"
+
 #include <cstdint>
 
-// Built only for x86-64 with the GCC and Clang extensions that switch one function to a
-// wider instruction set and ask the processor for it, as the fade's kernels are.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define VECTOR_STATE_X86 1
+#ifdef PATH_CHOICE_X86
 #include <cpuid.h>
 #include <immintrin.h>
-#endif
-
-#ifdef VECTOR_STATE_X86
 
 namespace {
-
-bool ProcessorHasAvx()
-{
-    // Asked once; the answer also covers whether the operating system saves the state.
-    static const bool hasAvx = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return hasAvx;
-}
 
 __attribute__((target("avx"))) void ZeroUpperHalves()
 {
@@ -35,7 +21,7 @@ bool ProcessorReportsStateInUse()
 {
     static const bool reports = [] {
         unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-        if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_OSXSAVE) || !ProcessorHasAvx())
+        if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_OSXSAVE) || !ProcessorHas(ProcessorFeatures::Avx))
             return false;
         if (!__get_cpuid_count(0xD, 1, &eax, &ebx, &ecx, &edx))
             return false;
@@ -59,7 +45,7 @@ constexpr std::uint64_t UpperHalvesOfLowRegisters = (1u << 2) | (1u << 6);
 
 void ClearUpperVectorState()
 {
-    if (ProcessorHasAvx())
+    if (ProcessorHas(ProcessorFeatures::Avx))
         ZeroUpperHalves();
 }
 

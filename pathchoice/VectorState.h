@@ -10,8 +10,8 @@
 // compilers clear them at the end of every function they build for AVX, but libraries
 // do not always: Qt 6.4's AVX2 fill, behind QImage::fill and every solid fill of a
 // repaint, returns with them in use. So they are cleared wherever control comes back
-// from such code, and the wide kernels clear them themselves rather than count on their
-// compiler.
+// from such code, and the wide paths of the fade and the palette conversion clear them
+// themselves rather than count on their compiler.
 
 #include <optional>
 
