@@ -30,10 +30,21 @@ std::vector<TStatisticalFigure> ViterbiFigures(const TBitCount& count, const std
     const std::string what =
         "An 8-state Viterbi detector matched to the EPR4 target 1 + D - D^2 - D^3, deciding each written bit "
         "48 bit periods after its sample from the whole sequence of samples, as a read channel's detector does";
+    const auto events = static_cast<std::uint64_t>(count.Events);
+    const std::string event = "an error event, a run of decisions from a wrong one up to the first " +
+                              std::to_string(EventEndsAfterRight) +
+                              " right ones in a row, when the decided path is back on the written states";
     return {{"viterbi bit errors", std::to_string(errors) + " of " + std::to_string(bits),
              what + ": the bits it decided wrong, over " + over + "."},
-            {"viterbi error rate", ErrorRateText(errors, bits),
-             what + ": its bit error rate with the exact (Clopper-Pearson) 95 % interval, over " + over + "."}};
+            {"viterbi error rate", EventErrorRateText(errors, bits, static_cast<std::uint64_t>(count.EventSquares)),
+             what + ": its bit error rate with the 95 % interval of errors that come in events: the exact "
+                    "(Clopper-Pearson) interval of the count over its variance, the sum of each event's errors "
+                    "squared; over " + over + "."},
+            {"viterbi error events", std::to_string(events),
+             what + ": its errors told into events, each " + event + "; over " + over + "."},
+            {"viterbi bits per event",
+             events ? FixedText(static_cast<double>(errors) / static_cast<double>(events), 2) : "n/a",
+             what + ": the mean of the wrong bits in " + event + "; over " + over + "."}};
 }
 
 std::vector<std::pair<std::string, std::string>> EyeFigureTexts(const TEyeFigures& figures)

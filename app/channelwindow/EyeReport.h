@@ -28,8 +28,9 @@ struct TStatisticalFigure {
 // at 1e-3", and each level's from -2. over says what they were gathered over, for the tips.
 std::vector<TStatisticalFigure> StatisticalFigures(const TEyeStatistics& statistics, const std::string& over);
 
-// The Viterbi detector's figures over the same instants: "viterbi bit errors" and
-// "viterbi error rate".
+// The Viterbi detector's figures over the same instants: "viterbi bit errors", "viterbi
+// error rate" (its interval that of errors in events), "viterbi error events" and "viterbi
+// bits per event".
 std::vector<TStatisticalFigure> ViterbiFigures(const TBitCount& count, const std::string& over);
 
 // Every figure of the traces, as the Channel window shows them and the report writes
