@@ -5,6 +5,25 @@
 #include <array>
 #include <vector>
 
+// Each error of an event adds 2 k + 1 to the squares, k the errors before it in the event,
+// so that the sum is the square of the event's errors whenever the count is read.
+void TErrorEvents::Add(bool wrong, TBitCount& count)
+{
+    ++count.Bits;
+    if (!wrong) {
+        right_ += right_ < EventEndsAfterRight;
+        return;
+    }
+    if (right_ >= EventEndsAfterRight) {
+        ++count.Events;
+        errors_ = 0;
+    }
+    ++count.Errors;
+    count.EventSquares += 2 * errors_ + 1;
+    ++errors_;
+    right_ = 0;
+}
+
 TBitCount ViterbiCountOf(const TWaveformView& waveform)
 {
     // The written bits, from the transitions: the medium is magnetised one way before the
@@ -29,10 +48,9 @@ TBitCount ViterbiCountOf(const TWaveformView& waveform)
     count += detector.Flush(std::span(decided).subspan(count));
 
     TBitCount result;
-    for (std::size_t i = 0; i < count; ++i) {
-        ++result.Bits;
-        result.Errors += decided[i] != bit(firstBit + static_cast<int>(i));
-    }
+    TErrorEvents events;
+    for (std::size_t i = 0; i < count; ++i)
+        events.Add(decided[i] != bit(firstBit + static_cast<int>(i)), result);
     return result;
 }
 
@@ -40,6 +58,7 @@ void TStreamDecisions::Start(std::int64_t first)
 {
     nextBit_ = first + 1;
     started_ = false;
+    events_ = {};
 }
 
 // Each decision is checked against the bit the stream wrote Depth bits back, which its ring
@@ -55,9 +74,7 @@ void TStreamDecisions::Add(const TStream& stream, float sample)
                                stream.WrittenBit(nextBit_ - 3));
         started_ = true;
     }
-    if (const std::optional<int> decided = detector_.Push(sample)) {
-        ++count_.Bits;
-        count_.Errors += *decided != stream.WrittenBit(nextBit_ - TViterbiDetector::Depth);
-    }
+    if (const std::optional<int> decided = detector_.Push(sample))
+        events_.Add(*decided != stream.WrittenBit(nextBit_ - TViterbiDetector::Depth), count_);
     ++nextBit_;
 }

@@ -14,9 +14,35 @@
 
 #include <cstdint>
 
+// The detector's errors come in events: a wrong decision puts the decided path on states
+// other than the written ones, and it stays off them, however many of its bits happen to
+// agree, until three decisions in a row are right, since the state is the last three bits.
+// An event is a run of decisions from a wrong one up to the first three right ones in a
+// row; its errors are the wrong decisions in it. Different events are near enough
+// independent, the errors within one are not.
+inline constexpr int EventEndsAfterRight = 3;
+
 struct TBitCount {
     std::int64_t Bits = 0;
     std::int64_t Errors = 0;
+    std::int64_t Events = 0;
+    // Over the events, the square of each one's errors: the error count's variance.
+    std::int64_t EventSquares = 0;
+};
+
+// Adds decisions to a count, one at a time, and tells them into events.
+class TErrorEvents {
+public:
+    void Add(bool wrong, TBitCount& count);
+    // The rest of an event under way is counted as an event of its own.
+    void Split() { right_ = EventEndsAfterRight; }
+
+private:
+    // Right decisions in a row since the last wrong one, up to EventEndsAfterRight; the bits
+    // before the first are known, so they count as right.
+    int right_ = EventEndsAfterRight;
+    // Errors so far in the latest event.
+    std::int64_t errors_ = 0;
 };
 
 // The detector over the instants EyeStatisticsOf measures, every bit decided.
@@ -30,9 +56,14 @@ public:
     // The sample at the next instant; the stream must not have moved more than a few
     // windows past it.
     void Add(const TStream& stream, float sample);
-    // Decisions counted since the start or the last ResetCount; the detector goes on.
+    // Decisions counted since the start or the last ResetCount; the detector goes on. An
+    // event under way at ResetCount is counted again, as an event of the new count.
     const TBitCount& Count() const { return count_; }
-    void ResetCount() { count_ = {}; }
+    void ResetCount()
+    {
+        count_ = {};
+        events_.Split();
+    }
 
 private:
     TViterbiDetector detector_;
@@ -40,4 +71,5 @@ private:
     std::int64_t nextBit_ = 0;
     bool started_ = false;
     TBitCount count_;
+    TErrorEvents events_;
 };

@@ -126,29 +126,56 @@ double RegularizedIncompleteBeta(double a, double b, double x)
     return 1.0 - front * BetaFraction(b, a, 1.0 - x) / b;
 }
 
+namespace {
+
 // Lower: the rate at which E or more errors have probability 2.5 %, I_p(E, N - E + 1);
-// Upper: the rate at which E or fewer have probability 2.5 %, 1 - I_p(E + 1, N - E).
+// Upper: the rate at which E or fewer have probability 2.5 %, 1 - I_p(E + 1, N - E). For
+// counts that need not be whole the beta function's arguments are the same.
+TErrorRateInterval ClopperPearson(double e, double n)
+{
+    return {
+        e == 0 ? 0.0 : InverseBeta(e, n - e + 1.0, TailProbability),
+        e == n ? 1.0 : InverseBeta(e + 1.0, n - e, 1.0 - TailProbability),
+    };
+}
+
+std::string RateText(std::uint64_t errors, std::uint64_t trials, const TErrorRateInterval& interval)
+{
+    if (errors == 0)
+        return "0 (95 % below " + Scientific(interval.Upper) + ")";
+    const double rate = static_cast<double>(errors) / static_cast<double>(trials);
+    return Scientific(rate) + " (95 % " + Scientific(interval.Lower) + " to " + Scientific(interval.Upper) + ")";
+}
+
+} // namespace
+
 TErrorRateInterval ErrorRateInterval(std::uint64_t errors, std::uint64_t trials)
 {
     if (trials == 0 || errors > trials)
         throw std::invalid_argument("ErrorRateInterval: needs 0 < trials and errors <= trials");
-    const double e = static_cast<double>(errors), n = static_cast<double>(trials);
-    return {
-        errors == 0 ? 0.0 : InverseBeta(e, n - e + 1.0, TailProbability),
-        errors == trials ? 1.0 : InverseBeta(e + 1.0, n - e, 1.0 - TailProbability),
-    };
+    return ClopperPearson(static_cast<double>(errors), static_cast<double>(trials));
 }
 
-// With no errors the two-sided interval's upper end (about 3.7 / N) answers a question
-// nobody asked: what is wanted is the rate the run rules out, one-sided, 1 - 0.05^(1/N),
-// which 3 / N bounds from above for every N.
+// d is at least 1, so the scaled trials stay at or above the scaled errors, and with both
+// divided by d the rate's estimate is unchanged.
+TErrorRateInterval EventErrorRateInterval(std::uint64_t errors, std::uint64_t trials, std::uint64_t squares)
+{
+    if (trials == 0 || errors > trials || squares < errors ||
+        (errors > 0 && static_cast<double>(squares) > static_cast<double>(errors) * static_cast<double>(errors)))
+        throw std::invalid_argument("EventErrorRateInterval: needs 0 < trials, errors <= trials and "
+                                    "errors <= squares <= errors^2");
+    if (errors == 0)
+        return ErrorRateInterval(0, trials);
+    const double d = static_cast<double>(squares) / static_cast<double>(errors);
+    return ClopperPearson(static_cast<double>(errors) / d, static_cast<double>(trials) / d);
+}
+
 std::string ErrorRateText(std::uint64_t errors, std::uint64_t trials)
 {
-    if (trials == 0)
-        return "no trials";
-    if (errors == 0)
-        return "0 (95 % below " + Scientific(std::min(1.0, 3.0 / static_cast<double>(trials))) + ")";
-    const TErrorRateInterval interval = ErrorRateInterval(errors, trials);
-    const double rate = static_cast<double>(errors) / static_cast<double>(trials);
-    return Scientific(rate) + " (95 % " + Scientific(interval.Lower) + " to " + Scientific(interval.Upper) + ")";
+    return trials == 0 ? "no trials" : RateText(errors, trials, ErrorRateInterval(errors, trials));
+}
+
+std::string EventErrorRateText(std::uint64_t errors, std::uint64_t trials, std::uint64_t squares)
+{
+    return trials == 0 ? "no trials" : RateText(errors, trials, EventErrorRateInterval(errors, trials, squares));
 }

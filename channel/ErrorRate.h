@@ -23,8 +23,21 @@ double RegularizedIncompleteBeta(double a, double b, double x);
 // every trial failed.
 TErrorRateInterval ErrorRateInterval(std::uint64_t errors, std::uint64_t trials);
 
+// The same for errors that come in events of several at once, as a detector with memory
+// makes them: squares is the sum over the events of the square of their errors. Events are
+// independent where errors are not, so the count's variance is squares rather than
+// errors; the count divided by d = squares / errors, over trials / d, is then as sure as a
+// count of independent errors of that size, and gives the Clopper-Pearson interval (of
+// counts that need not be whole). Events of one error each give ErrorRateInterval; events
+// of L errors each the interval of the event count, scaled by L. With no errors, as
+// ErrorRateInterval. Throws std::invalid_argument unless 0 < trials, errors <= trials and
+// errors <= squares <= errors^2.
+TErrorRateInterval EventErrorRateInterval(std::uint64_t errors, std::uint64_t trials, std::uint64_t squares);
+
 // The rate with its interval, three significant digits, with a point in every locale:
-// "1.23e-02 (95 % 1.02e-02 to 1.47e-02)". With no errors only an upper bound means anything
-// and it is the one-sided one, by the rule of three: "0 (95 % below 3.00e-06)". With no
-// trials: "no trials".
+// "1.23e-02 (95 % 1.02e-02 to 1.47e-02)". With no errors only an upper bound means anything,
+// the interval's upper end, 1 - 0.025^(1/N) or about 3.69 / N, the number a sweep's table
+// writes: "0 (95 % below 3.69e-06)". With no trials: "no trials".
 std::string ErrorRateText(std::uint64_t errors, std::uint64_t trials);
+// The same with the interval of errors that come in events (see EventErrorRateInterval).
+std::string EventErrorRateText(std::uint64_t errors, std::uint64_t trials, std::uint64_t squares);

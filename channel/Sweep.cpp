@@ -148,6 +148,23 @@ TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& l
     TStream stream(channel, seed, 1024);
     TStreamDecisions decisions;
     decisions.Start(stream.NextWindowIndex());
+    // The detector's count lags the slicer's by its decision delay, so it is looked at as
+    // it stands at each instant.
+    const auto enoughErrors = [&] {
+        if (!limits.Errors)
+            return false;
+        const bool slicer = point.Statistics.Errors() >= *limits.Errors;
+        const bool viterbi = decisions.Count().Errors >= *limits.Errors;
+        switch (limits.ErrorsOn) {
+        case TErrorsOn::Slicer:
+            return slicer;
+        case TErrorsOn::Viterbi:
+            return viterbi;
+        case TErrorsOn::Both:
+            return slicer && viterbi;
+        }
+        return slicer;
+    };
     std::int64_t sinceCheck = 0;
     for (std::int64_t n = 0; n < limits.Bits; ++n) {
         const std::int64_t instant = stream.NextWindowIndex();
@@ -155,7 +172,7 @@ TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& l
         point.Statistics.Add(stream.LevelAt(instant), window + SamplesPerBit / 2 - PhaseReach);
         decisions.Add(stream, window[SamplesPerBit / 2]);
         ++sinceCheck;
-        if (limits.Errors && point.Statistics.Errors() >= *limits.Errors)
+        if (enoughErrors())
             break;
         if (sinceCheck == CheckEvery) {
             bitsDone += sinceCheck;
@@ -166,8 +183,7 @@ TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& l
     }
     bitsDone += sinceCheck;
     point.Viterbi = decisions.Count();
-    point.Complete = point.Statistics.Instants() == limits.Bits ||
-                     (limits.Errors && point.Statistics.Errors() >= *limits.Errors);
+    point.Complete = point.Statistics.Instants() == limits.Bits || enoughErrors();
     return point;
 }
 
@@ -213,6 +229,15 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
     columns.emplace_back("viterbi_bits", std::to_string(point.Viterbi.Bits));
     rate(static_cast<std::uint64_t>(point.Viterbi.Errors), static_cast<std::uint64_t>(point.Viterbi.Bits), "viterbi",
          columns);
+    // The detector's errors come in events, and its interval is that of the events.
+    if (point.Viterbi.Bits > 0) {
+        const TErrorRateInterval events =
+            EventErrorRateInterval(static_cast<std::uint64_t>(point.Viterbi.Errors),
+                                   static_cast<std::uint64_t>(point.Viterbi.Bits),
+                                   static_cast<std::uint64_t>(point.Viterbi.EventSquares));
+        columns[columns.size() - 2].second = Figure(events.Lower);
+        columns[columns.size() - 1].second = Figure(events.Upper);
+    }
     for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye) {
         const std::optional<TEyeOpening> opening = point.Statistics.Eye(eye);
         columns.emplace_back(std::string("q_") + EyeName(eye),
@@ -223,6 +248,13 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
     const std::optional<double> width = point.Statistics.EyeWidthAt(1e-3);
     columns.emplace_back("eye_width_1e-3_ui", width ? FixedFigure(*width, 3) : "");
     columns.emplace_back("predicted_slicer_rate", Figure(point.PredictedSlicerRate));
+    // The Viterbi detector's error events, and their mean errors.
+    columns.emplace_back("viterbi_events", std::to_string(point.Viterbi.Events));
+    columns.emplace_back("viterbi_bits_per_event",
+                         point.Viterbi.Events ? FixedFigure(static_cast<double>(point.Viterbi.Errors) /
+                                                                static_cast<double>(point.Viterbi.Events),
+                                                            3)
+                                              : "");
     return columns;
 }
 

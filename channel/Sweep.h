@@ -40,11 +40,16 @@ std::vector<double> SweepValues(const TSweepRange& range);
 // jitter of 0 is none.
 TChannelSettings SettingsAt(TChannelSettings base, TSweepAxis axis, double value);
 
-// How long each point runs: Bits bit instants, or until the slicer has made Errors errors
-// if that comes first.
+// Whose errors end a point early: the slicer's, the Viterbi detector's, or both (the point
+// ends once each has made them).
+enum class TErrorsOn { Slicer, Viterbi, Both };
+
+// How long each point runs: Bits bit instants, or until ErrorsOn has made Errors errors if
+// that comes first.
 struct TSweepLimits {
     std::int64_t Bits;
     std::optional<std::int64_t> Errors;
+    TErrorsOn ErrorsOn = TErrorsOn::Slicer;
 };
 
 struct TSweepPoint {
@@ -70,7 +75,9 @@ std::uint64_t SweepPointSeed(std::uint64_t seed, TSweepAxis axis, double value);
 // The curve as a table, a line a point after a heading line, or as a JSON array of
 // objects with the same names: the settings, the bit instants, the slicer's and the
 // Viterbi detector's errors and rates with their 95 % intervals, each eye's Q and height
-// at 3 sigma, the eye width at 1e-3 and the Gaussian prediction.
+// at 3 sigma, the eye width at 1e-3 and the Gaussian prediction, then the Viterbi
+// detector's error events and their mean errors. The Viterbi detector's interval is that of
+// errors in events (EventErrorRateInterval).
 std::string SweepCsv(const std::vector<TSweepPoint>& points);
 std::string SweepJson(const std::vector<TSweepPoint>& points);
 

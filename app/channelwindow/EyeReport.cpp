@@ -157,10 +157,29 @@ std::vector<TFigure> MakeFigures()
          TipOver(ViterbiWhat(), ": the bits it decided wrong, over "));
     list("Viterbi error rate", "viterbi error rate", 9, false,
          [](const TFigureInputs& in) {
-             return ErrorRateText(static_cast<std::uint64_t>(in.Viterbi.Errors),
-                                  static_cast<std::uint64_t>(in.Viterbi.Bits));
+             return EventErrorRateText(static_cast<std::uint64_t>(in.Viterbi.Errors),
+                                       static_cast<std::uint64_t>(in.Viterbi.Bits),
+                                       static_cast<std::uint64_t>(in.Viterbi.EventSquares));
          },
-         TipOver(ViterbiWhat(), ": its bit error rate with the exact (Clopper-Pearson) 95 % interval, over "));
+         TipOver(ViterbiWhat(), ": its bit error rate with the 95 % interval of errors that come in events: the "
+                                "exact (Clopper-Pearson) interval of the count over its variance, the sum of each "
+                                "event's errors squared; over "));
+    const std::string event = "an error event, a run of decisions from a wrong one up to the first " +
+                              std::to_string(EventEndsAfterRight) +
+                              " right ones in a row, when the decided path is back on the written states";
+    figures.push_back({"", "viterbi error events", TFigurePlace::ReportOnly, 0, 0, false,
+                       [](const TFigureInputs& in) {
+                           return std::to_string(static_cast<std::uint64_t>(in.Viterbi.Events));
+                       },
+                       TipOver(ViterbiWhat(), ": its errors told into events, each " + event + "; over ")});
+    figures.push_back({"", "viterbi bits per event", TFigurePlace::ReportOnly, 0, 0, false,
+                       [](const TFigureInputs& in) {
+                           return in.Viterbi.Events > 0 ? FixedText(static_cast<double>(in.Viterbi.Errors) /
+                                                                        static_cast<double>(in.Viterbi.Events),
+                                                                    2)
+                                                        : std::string("n/a");
+                       },
+                       TipOver(ViterbiWhat(), ": the mean of the wrong bits in " + event + "; over ")});
     return figures;
 }
 

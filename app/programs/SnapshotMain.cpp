@@ -259,9 +259,27 @@ const TOption Options[] = {
      }},
     {"--bits", "N", TOption::Sweep, "bit instants a point (default 1000000)", SweepMode, false,
      [](const std::string& value, TArguments& arguments) { return ReadSweepOption("--bits", value, arguments.sweep); }},
-    {"--errors", "E", TOption::Sweep, "end a point at E slicer errors", SweepMode, false,
+    {"--errors", "E", TOption::Sweep, "end a point at E errors (the slicer's unless\n--errors-on says)", SweepMode, false,
      [](const std::string& value, TArguments& arguments) {
          return ReadSweepOption("--errors", value, arguments.sweep);
+     }},
+    {"--errors-on", "slicer|viterbi|both", TOption::Sweep,
+     "whose errors --errors counts: the slicer's (default),\nthe Viterbi detector's, or both, each to E", SweepMode,
+     false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         const std::pair<const char*, TErrorsOn> names[] = {
+             {"slicer", TErrorsOn::Slicer}, {"viterbi", TErrorsOn::Viterbi}, {"both", TErrorsOn::Both}};
+         for (const auto& [name, counter] : names)
+             if (value == name) {
+                 arguments.sweep.Limits.ErrorsOn = counter;
+                 return std::nullopt;
+             }
+         return "--errors-on must be slicer, viterbi or both, not " + value;
+     },
+     [](const TArguments& arguments) -> TCheck {
+         if (arguments.sweep.Limits.Errors)
+             return std::nullopt;
+         return std::string("--errors-on changes nothing without --errors; every point runs to --bits");
      }},
     {"--format", "csv|json", TOption::Sweep, "the table's form (default csv)", SweepMode, false,
      [](const std::string& value, TArguments& arguments) {

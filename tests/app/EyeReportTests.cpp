@@ -1,3 +1,4 @@
+#include "ErrorRate.h"
 #include "EyeReport.h"
 
 #include <gtest/gtest.h>
@@ -75,4 +76,21 @@ TEST(FigureListTest, EveryFigureHasOneKeyOnePlaceATextAndATip)
     EXPECT_EQ(rows.begin()->first, 0);
     EXPECT_EQ(rows.rbegin()->first, int(rows.size()) - 1);
     EXPECT_EQ(cells.size(), std::size_t(TEyeStatistics::Eyes) * 4);
+}
+
+// The detector's rate is given with the interval of its error events, and with none the
+// bound is the one a sweep's table writes, 1 - 0.025^(1/N).
+TEST(ViterbiFiguresTest, TheRateIsThatOfTheEventsAndNoneIsBoundAsInASweep)
+{
+    const std::vector<TStatisticalFigure> bursts = AllFigures(TEyeStatistics{}, TBitCount{4'000'000, 86, 40, 190}, "a stream");
+    EXPECT_EQ(TextOf(bursts, "viterbi bit errors"), "86 of 4000000");
+    EXPECT_EQ(TextOf(bursts, "viterbi error rate"), EventErrorRateText(86, 4'000'000, 190));
+    EXPECT_NE(TextOf(bursts, "viterbi error rate"), ErrorRateText(86, 4'000'000));
+    EXPECT_EQ(TextOf(bursts, "viterbi error events"), "40");
+    EXPECT_EQ(TextOf(bursts, "viterbi bits per event"), "2.15");
+
+    const std::vector<TStatisticalFigure> none = AllFigures(TEyeStatistics{}, TBitCount{1'000'000, 0, 0, 0}, "a stream");
+    EXPECT_EQ(TextOf(none, "viterbi error rate"), "0 (95 % below 3.69e-06)");
+    EXPECT_EQ(TextOf(none, "viterbi error events"), "0");
+    EXPECT_EQ(TextOf(none, "viterbi bits per event"), "n/a");
 }

@@ -401,6 +401,8 @@ TEST_F(SnapshotCommandLine, ASweepsOptionsComeInAnyOrderAndThoseWithoutEffectAre
           "--density", "2"},
          {}},
         {{"--bits", "500", "--sweep", "density=2:2.5:0.5", "--density", "3"}, {"--density changes nothing in a sweep of density"}},
+        {{"--sweep", "snr=20:21:1", "--bits", "500", "--errors-on", "viterbi"}, {"--errors-on changes nothing without --errors"}},
+        {{"--errors-on", "both", "--sweep", "snr=20:21:1", "--bits", "500", "--errors", "3"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
@@ -416,6 +418,10 @@ TEST_F(SnapshotCommandLine, ASweepsOptionsComeInAnyOrderAndThoseWithoutEffectAre
     const Finished picture = Snapshot({"--bits", "5", "2", "eye.png"});
     EXPECT_EQ(picture.exitCode, 0) << picture.errors.toStdString();
     EXPECT_EQ(picture.errors.toStdString(), "eyediagram-snapshot: --bits changes nothing without --sweep; it is the sweep's\n");
+    const Finished unknown = Snapshot({"--sweep", "snr=20:21:1", "--errors-on", "detector"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.errors.contains("--errors-on must be slicer, viterbi or both, not detector"))
+        << unknown.errors.toStdString();
 }
 
 // Root without a runtime folder (a login that no desktop session made): neither program

@@ -122,6 +122,41 @@ TEST(ErrorRateTest, RefusesCountsThatCannotBe)
     EXPECT_THROW(ErrorRateText(11, 10), std::invalid_argument);
 }
 
+// Errors in events of L each are as sure as their events: the interval of E / L events of
+// N / L trials (N a multiple of L). With one error an event the count is of independent errors, and with none
+// only the trials count.
+TEST(ErrorRateTest, ErrorsInEventsAreAsSureAsTheirEvents)
+{
+    struct TCase {
+        std::uint64_t Events, Trials, Length;
+    };
+    const TCase table[] = {{1, 99, 3}, {40, 4'000'000, 1}, {40, 3'999'999, 3}, {7, 1'000, 5}, {12, 24, 2}};
+    for (const TCase& row : table) {
+        const std::uint64_t errors = row.Events * row.Length;
+        const TErrorRateInterval clustered = EventErrorRateInterval(errors, row.Trials, errors * row.Length);
+        const TErrorRateInterval events = ErrorRateInterval(row.Events, row.Trials / row.Length);
+        EXPECT_NEAR(clustered.Lower, events.Lower, 1e-9 * events.Lower) << row.Events << " events of " << row.Length;
+        EXPECT_NEAR(clustered.Upper, events.Upper, 1e-9 * events.Upper) << row.Events << " events of " << row.Length;
+    }
+    const TErrorRateInterval none = EventErrorRateInterval(0, 1'000'000, 0);
+    EXPECT_EQ(none.Lower, 0.0);
+    EXPECT_EQ(none.Upper, ErrorRateInterval(0, 1'000'000).Upper);
+    EXPECT_EQ(EventErrorRateText(0, 1'000'000, 0), ErrorRateText(0, 1'000'000));
+    // Events of uneven size widen the interval beyond that of their mean size.
+    const TErrorRateInterval even = EventErrorRateInterval(60, 100'000, 60 * 3);
+    const TErrorRateInterval uneven = EventErrorRateInterval(60, 100'000, 10 * 1 + 10 * 25);
+    EXPECT_LT(uneven.Lower, even.Lower);
+    EXPECT_GT(uneven.Upper, even.Upper);
+}
+
+TEST(ErrorRateTest, RefusesEventCountsThatCannotBe)
+{
+    EXPECT_THROW(EventErrorRateInterval(0, 0, 0), std::invalid_argument);
+    EXPECT_THROW(EventErrorRateInterval(11, 10, 11), std::invalid_argument);
+    EXPECT_THROW(EventErrorRateInterval(5, 10, 4), std::invalid_argument);  // fewer squares than errors
+    EXPECT_THROW(EventErrorRateInterval(5, 10, 26), std::invalid_argument); // more than one event of all
+}
+
 using ErrorRateUnderDecimalComma = DecimalCommaLocale;
 
 TEST_F(ErrorRateUnderDecimalComma, TextGivesRateAndIntervalWithAPoint)
@@ -134,9 +169,9 @@ TEST_F(ErrorRateUnderDecimalComma, TextGivesRateAndIntervalWithAPoint)
         {123, 10'000, "1.23e-02 (95 % 1.02e-02 to 1.47e-02)"},
         {3, 1'000'000'000, "3.00e-09 (95 % 6.19e-10 to 8.77e-09)"},
         {10, 10, "1.00e+00 (95 % 6.92e-01 to 1.00e+00)"},
-        // No errors: the rule of three, 3 / N, at most 1.
-        {0, 1'000'000, "0 (95 % below 3.00e-06)"},
-        {0, 2, "0 (95 % below 1.00e+00)"},
+        // No errors: the interval's upper end, 1 - 0.025^(1/N), about 3.69 / N.
+        {0, 1'000'000, "0 (95 % below 3.69e-06)"},
+        {0, 2, "0 (95 % below 8.42e-01)"},
         {0, 0, "no trials"},
     };
     for (const TCase& row : table)

@@ -1,8 +1,10 @@
+#include "ErrorRate.h"
 #include "Sweep.h"
 #include "SweepRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
@@ -155,6 +157,73 @@ TEST(SweepTest, APointKnowsWhetherItRanToItsStoppingRule)
             << c.snr << " dB, " << c.limits.Bits << " bits, cancelled " << c.cancelled;
         EXPECT_EQ(bits, point.Statistics.Instants());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The errors that end a point are those of the counter named: it stops at the instant that
+// counter reaches them (both: the later of the two), whichever makes errors faster.
+TEST(SweepTest, APointEndsAtTheErrorsOfTheCounterItWatches)
+{
+    constexpr std::int64_t Errors = 20;
+    for (const double snr : {12.0, 16.0}) {
+        const std::atomic<bool> cancel = false;
+        TSweepPoint points[3];
+        const TErrorsOn watched[] = {TErrorsOn::Slicer, TErrorsOn::Viterbi, TErrorsOn::Both};
+        for (int i = 0; i < 3; ++i) {
+            std::atomic<std::int64_t> bits = 0;
+            points[i] = MeasurePoint(SettingsAt({}, TSweepAxis::Snr, snr), {10000000, Errors, watched[i]}, 3, cancel,
+                                     bits);
+            EXPECT_TRUE(points[i].Complete) << snr << " dB, counter " << i;
+        }
+        const TSweepPoint &slicer = points[0], &viterbi = points[1], &both = points[2];
+        EXPECT_EQ(slicer.Statistics.Errors(), Errors) << snr << " dB";
+        EXPECT_EQ(viterbi.Viterbi.Errors, Errors) << snr << " dB";
+        EXPECT_GE(both.Statistics.Errors(), Errors);
+        EXPECT_GE(both.Viterbi.Errors, Errors);
+        EXPECT_EQ(both.Statistics.Instants(), std::max(slicer.Statistics.Instants(), viterbi.Statistics.Instants()))
+            << snr << " dB";
+    }
+}
+
+// The table's Viterbi interval is that of its errors in events, and it ends with the
+// events and their mean errors.
+TEST(SweepTest, TheViterbiIntervalIsThatOfItsEvents)
+{
+    const std::atomic<bool> cancel = false;
+    std::atomic<std::int64_t> bits = 0;
+    const TSweepPoint point = MeasurePoint(SettingsAt({}, TSweepAxis::Snr, 16), {200000, std::nullopt}, 7, cancel, bits);
+    ASSERT_GT(point.Viterbi.Events, 0);
+    ASSERT_GT(point.Viterbi.EventSquares, point.Viterbi.Errors);
+    const std::string csv = SweepCsv({point});
+    const std::string heading = csv.substr(0, csv.find('\n')), row = csv.substr(csv.find('\n') + 1);
+    const auto column = [](const std::string& line, std::size_t index) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < index; ++i)
+            start = line.find(',', start) + 1;
+        return line.substr(start, line.find_first_of(",\n", start) - start);
+    };
+    const auto named = [&](const std::string& name) {
+        std::size_t index = 0;
+        while (column(heading, index) != name && index < 100)
+            ++index;
+        return std::stod(column(row, index));
+    };
+    const TErrorRateInterval events = EventErrorRateInterval(static_cast<std::uint64_t>(point.Viterbi.Errors),
+                                                             static_cast<std::uint64_t>(point.Viterbi.Bits),
+                                                             static_cast<std::uint64_t>(point.Viterbi.EventSquares));
+    const TErrorRateInterval independent = ErrorRateInterval(static_cast<std::uint64_t>(point.Viterbi.Errors),
+                                                             static_cast<std::uint64_t>(point.Viterbi.Bits));
+    EXPECT_DOUBLE_EQ(named("viterbi_rate_low"), events.Lower);
+    EXPECT_DOUBLE_EQ(named("viterbi_rate_high"), events.Upper);
+    EXPECT_LT(events.Lower, independent.Lower);
+    EXPECT_GT(events.Upper, independent.Upper);
+    EXPECT_TRUE(heading.ends_with(",viterbi_events,viterbi_bits_per_event")) << heading;
+    EXPECT_EQ(named("viterbi_events"), static_cast<double>(point.Viterbi.Events));
+    EXPECT_NEAR(named("viterbi_bits_per_event"),
+                static_cast<double>(point.Viterbi.Errors) / static_cast<double>(point.Viterbi.Events), 5e-4);
 }
 
 } // namespace
