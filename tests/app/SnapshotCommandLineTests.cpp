@@ -380,6 +380,8 @@ TEST_F(SnapshotCommandLine, OutputsIntoOneFileAndOptionsGivenTwiceAreRefused)
         {{"--sweep", "snr=10:12:1", "--replica", "1:2"}, "--replica must be one whole number"},
         {{"--sweep", "snr=10:12:1", "--merge", "a.csv"}, "--merge pools the tables of a sweep made before"},
         {{"--merge", "--format", "jsonl"}, "--merge needs the FILES"},
+        {{"--sweep", "snr=10:12:1", "--replica", "1", "--bits", "20000000000000"},
+         "--bits of a replica other than 0 goes up to 10000000000000"},
     };
     ASSERT_TRUE(QDir(folder_.path()).mkdir("sub"));
     for (const Case& c : cases) {

@@ -160,6 +160,18 @@ TEST(SweepRunTest, ShardsShareTheTasksOutAndPoolingAddsTheReplicas)
     PoolPoint(sum, all[4]);
     PoolPoint(sum, all[5]);
     EXPECT_EQ(pooled[1].Statistics.Instants(), 3 * 3000);
+    for (int level = -2; level <= 2; ++level) {
+        const auto& in = pooled[1].Statistics.Level(level);
+        EXPECT_EQ(in.Count, all[3].Statistics.Level(level).Count + all[4].Statistics.Level(level).Count +
+                                all[5].Statistics.Level(level).Count);
+        EXPECT_DOUBLE_EQ(in.Sum, all[3].Statistics.Level(level).Sum + all[4].Statistics.Level(level).Sum +
+                                     all[5].Statistics.Level(level).Sum);
+    }
+    for (const int phase : {-5, 0, 3})
+        EXPECT_EQ(pooled[1].Statistics.ErrorsAt(phase), all[3].Statistics.ErrorsAt(phase) +
+                                                            all[4].Statistics.ErrorsAt(phase) +
+                                                            all[5].Statistics.ErrorsAt(phase));
+    EXPECT_EQ(pooled[1].Viterbi.Errors, all[3].Viterbi.Errors + all[4].Viterbi.Errors + all[5].Viterbi.Errors);
     EXPECT_EQ(pooled[1].Replicas, (std::vector<std::uint32_t>{2, 3, 4}));
     EXPECT_EQ(SweepCsv({pooled[1]}), SweepCsv({sum}));
 }
