@@ -383,10 +383,11 @@ int Help()
         "\n"
         "Curves instead of a picture, with the channel options above:\n" +
         HelpRows(TOption::Sweep) +
+        "\n"
         "Each row ends with the replicas it pools, whether it ran to its stopping rule,\n"
         "the seed, the bits and errors asked, the sweep, its replicas, the version and\n"
         "the counts its figures are made from. A point's replicas are independent\n"
-        "streams; replica 0 is the stream a point had before replicas. Over machines:\n"
+        "streams; replica 0 is the point's stream of --seed. Over machines:\n"
         "  eyediagram-snapshot --sweep ... --replicas 0:7 --shard I/N --out part-I.csv\n"
         "on each, then\n"
         "  eyediagram-snapshot --merge part-*.csv [--format csv|json|jsonl] [--out FILE]\n"
@@ -401,7 +402,8 @@ int Help()
         "(any file OUT.png held is then left as it was) or output that could not be\n"
         "written. Ended by Ctrl+C or SIGTERM, it exits with 130 or 143 and says whether\n"
         "OUT.png was written. A sweep writes the rows it finished and those under way,\n"
-        "marked incomplete, then ends by the signal itself.\n";
+        "marked incomplete, then ends by the signal itself. --merge ends with 3 when\n"
+        "replicas are missing and --partial is not given.\n";
     std::fwrite(help.data(), 1, help.size(), stdout);
     return 0;
 }
