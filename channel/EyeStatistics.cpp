@@ -55,6 +55,45 @@ void TEyeStatistics::Add(int level, const float* around)
     ++histogram_[static_cast<std::size_t>(std::clamp(bin, 0, HistogramBins - 1))];
 }
 
+void TEyeStatistics::Pool(const TEyeStatistics& other)
+{
+    instants_ += other.instants_;
+    sumOfSquares_ += other.sumOfSquares_;
+    for (std::size_t l = 0; l < levels_.size(); ++l) {
+        TLevelStatistics& stats = levels_[l];
+        const TLevelStatistics& more = other.levels_[l];
+        if (more.Count == 0)
+            continue;
+        stats.Lowest = stats.Count == 0 ? more.Lowest : std::min(stats.Lowest, more.Lowest);
+        stats.Highest = stats.Count == 0 ? more.Highest : std::max(stats.Highest, more.Highest);
+        stats.Count += more.Count;
+        stats.Sum += more.Sum;
+        stats.SumOfSquares += more.SumOfSquares;
+    }
+    for (std::size_t p = 0; p < errorsAt_.size(); ++p)
+        errorsAt_[p] += other.errorsAt_[p];
+    for (std::size_t b = 0; b < histogram_.size(); ++b)
+        histogram_[b] += other.histogram_[b];
+}
+
+TEyeStatistics TEyeStatistics::FromTotals(const std::array<TLevelStatistics, Levels>& levels,
+                                          const std::array<std::int64_t, Phases>& errorsAt)
+{
+    TEyeStatistics statistics;
+    statistics.levels_ = levels;
+    statistics.errorsAt_ = errorsAt;
+    for (int l = 0; l < Levels; ++l) {
+        const TLevelStatistics& level = levels[static_cast<std::size_t>(l)];
+        const double written = l - 2;
+        statistics.instants_ += level.Count;
+        // The sum of (v - written)^2 over the level, from its sums: equal to what Add
+        // accumulates up to rounding.
+        statistics.sumOfSquares_ += level.SumOfSquares - 2 * written * level.Sum +
+                                    written * written * static_cast<double>(level.Count);
+    }
+    return statistics;
+}
+
 double TEyeStatistics::RmsDeviation() const
 {
     return instants_ > 0 ? std::sqrt(sumOfSquares_ / static_cast<double>(instants_)) : 0.0;

@@ -55,6 +55,12 @@ public:
     // Phases samples, the instant itself at around[PhaseReach].
     void Add(int level, const float* around);
     void Clear() { *this = TEyeStatistics(); }
+    // Counts other's instants as well, as if they had been added here after these.
+    void Pool(const TEyeStatistics& other);
+    // Statistics of which only these totals are known: the histogram is empty, and the
+    // levels' lowest and highest are as given.
+    static TEyeStatistics FromTotals(const std::array<TLevelStatistics, Levels>& levels,
+                                     const std::array<std::int64_t, Phases>& errorsAt);
 
     std::int64_t Instants() const { return instants_; }
     // The slicer's errors at the instant, and at phase p (-PhaseReach..PhaseReach samples).

@@ -21,12 +21,16 @@ std::uint64_t SeedFor(std::uint64_t seed, std::uint64_t salt)
     return mixer.Next();
 }
 
+// SplitMix64's state steps by its odd constant at every draw and so runs through all 2^64
+// states in one cycle: starting LaneDraws steps further along is adding this.
+constexpr std::uint64_t LaneStride = 0x9e3779b97f4a7c15u * TStream::LaneDraws;
+
 } // namespace
 
-TStream::TStream(const TChannel& channel, std::uint64_t seed, int blockBits)
+TStream::TStream(const TChannel& channel, std::uint64_t seed, int blockBits, std::uint64_t lane)
     : channel_(channel), span_(channel.TableSpan()), noiseAmplitude_(channel.NoiseAmplitude()), blockBits_(std::max(1, blockBits)),
-      bitSource_(SeedFor(seed, BitsSalt)), jitterSource_(SeedFor(seed, JitterSalt)),
-      noiseSource_(SeedFor(seed, NoiseSalt)),
+      bitSource_(SeedFor(seed, BitsSalt) + lane * LaneStride), jitterSource_(SeedFor(seed, JitterSalt) + lane * LaneStride),
+      noiseSource_(SeedFor(seed, NoiseSalt) + lane * LaneStride),
       headNoise_(channel.NoiseTaps().size() - 1 + static_cast<std::size_t>(blockBits_), 0.0),
       instantNoise_(static_cast<std::size_t>(blockBits_), 0.0)
 {

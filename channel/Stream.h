@@ -23,8 +23,12 @@
 class TStream {
 public:
     // The generators of bits, jitter and noise are all seeded from seed. blockBits is how
-    // many bits are synthesised at a time.
-    TStream(const TChannel& channel, std::uint64_t seed, int blockBits = 64);
+    // many bits are synthesised at a time. Lane n starts each generator LaneDraws * n
+    // draws further along the sequence of lane 0, so streams of one seed in different
+    // lanes share no draw until one has made LaneDraws of them.
+    TStream(const TChannel& channel, std::uint64_t seed, int blockBits = 64, std::uint64_t lane = 0);
+    static constexpr std::uint64_t LaneDraws = std::uint64_t{1} << 44;
+    static constexpr std::uint64_t Lanes = std::uint64_t{1} << 20;
 
     const TChannel& Channel() const { return channel_; }
 

@@ -6,6 +6,7 @@
 #include "Stream.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -45,6 +46,44 @@ std::uint64_t SweepPointSeed(std::uint64_t seed, TSweepAxis axis, double value)
     const auto place = static_cast<std::uint64_t>(std::llround(value * 1e6)) * 4 + static_cast<std::uint64_t>(axis);
     TNoiseGen mixer(seed ^ (0x9e3779b97f4a7c15u * (place + 1)));
     return mixer.Next();
+}
+
+std::optional<TReplicaRange> ParseReplicas(std::string_view text, std::string& why)
+{
+    const std::size_t colon = text.find(':');
+    const auto first = WholeNumberFromText<std::uint32_t>(text.substr(0, colon));
+    const auto last = colon == std::string_view::npos ? first : WholeNumberFromText<std::uint32_t>(text.substr(colon + 1));
+    if (!first || !last || *last < *first) {
+        why = "replicas must be R or A:B, whole numbers from 0 with B not below A, not \"" + std::string(text) + "\"";
+        return std::nullopt;
+    }
+    if (*last > HighestReplica) {
+        why = "replicas go up to " + std::to_string(HighestReplica) + ", not " + std::to_string(*last);
+        return std::nullopt;
+    }
+    if (*last - *first >= MaxReplicas) {
+        why = "at most " + std::to_string(MaxReplicas) + " replicas at once, not " + std::string(text);
+        return std::nullopt;
+    }
+    return TReplicaRange{*first, *last};
+}
+
+std::string ReplicaRangeText(const TReplicaRange& replicas)
+{
+    return replicas.First == replicas.Last ? std::to_string(replicas.First)
+                                           : std::to_string(replicas.First) + ":" + std::to_string(replicas.Last);
+}
+
+void PoolPoint(TSweepPoint& into, const TSweepPoint& more)
+{
+    into.Statistics.Pool(more.Statistics);
+    into.Viterbi.Bits += more.Viterbi.Bits;
+    into.Viterbi.Errors += more.Viterbi.Errors;
+    into.Viterbi.Events += more.Viterbi.Events;
+    into.Viterbi.EventSquares += more.Viterbi.EventSquares;
+    into.Complete = into.Complete && more.Complete;
+    into.Replicas.insert(into.Replicas.end(), more.Replicas.begin(), more.Replicas.end());
+    std::sort(into.Replicas.begin(), into.Replicas.end());
 }
 
 double GaussianTail(double x)
@@ -138,14 +177,15 @@ TChannelSettings SettingsAt(TChannelSettings base, TSweepAxis axis, double value
 }
 
 TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& limits, std::uint64_t seed,
-                         const std::atomic<bool>& cancel, std::atomic<std::int64_t>& bitsDone)
+                         const std::atomic<bool>& cancel, std::atomic<std::int64_t>& bitsDone, std::uint32_t replica)
 {
     const TChannel channel(settings);
     TSweepPoint point{settings, {}, {}, 0};
+    point.Replicas = {replica};
     const double sigma = channel.DetectorNoiseSigma();
     point.PredictedSlicerRate = sigma > 0 ? 1.875 * GaussianTail(0.5 / sigma) : 0.0;
 
-    TStream stream(channel, seed, 1024);
+    TStream stream(channel, seed, 1024, replica);
     TStreamDecisions decisions;
     decisions.Start(stream.NextWindowIndex());
     // The detector's count lags the slicer's by its decision delay, so it is looked at as
@@ -201,8 +241,29 @@ std::string FixedFigure(double value, int decimals)
     return std::isfinite(value) ? FixedText(value, decimals) : "";
 }
 
-// A point's columns, in order: name and text.
-std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& point)
+std::string ReplicasText(const std::vector<std::uint32_t>& replicas)
+{
+    std::string text;
+    for (std::size_t i = 0; i < replicas.size();) {
+        std::size_t end = i + 1;
+        while (end < replicas.size() && replicas[end] == replicas[end - 1] + 1)
+            ++end;
+        if (i > 0)
+            text += '+';
+        text += ReplicaRangeText({replicas[i], replicas[end - 1]});
+        i = end;
+    }
+    return text;
+}
+
+std::string SignedName(int value)
+{
+    return value > 0 ? "+" + std::to_string(value) : std::to_string(value);
+}
+
+// A point's columns, in order: name and text; with info, those that say how the row was
+// made and the counts it pools from after the figures.
+std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& point, const TSweepInfo* info = nullptr)
 {
     const TChannelSettings& s = point.Settings;
     std::vector<std::pair<std::string, std::string>> columns;
@@ -255,16 +316,62 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
                                                                 static_cast<double>(point.Viterbi.Events),
                                                             3)
                                               : "");
+    if (!info)
+        return columns;
+    columns.emplace_back("replica", ReplicasText(point.Replicas));
+    columns.emplace_back("complete", point.Complete ? "true" : "false");
+    columns.emplace_back("seed", std::to_string(info->Seed));
+    columns.emplace_back("bits_asked", std::to_string(info->Limits.Bits));
+    columns.emplace_back("errors_asked", info->Limits.Errors ? std::to_string(*info->Limits.Errors) : "");
+    columns.emplace_back("sweep", SweepRangeText(info->Range));
+    columns.emplace_back("replicas", ReplicaRangeText(info->Replicas));
+    columns.emplace_back("version", info->Version);
+    for (int level = -2; level <= 2; ++level) {
+        const TLevelStatistics& stats = point.Statistics.Level(level);
+        const std::string name = "level_" + SignedName(level);
+        columns.emplace_back(name + "_count", std::to_string(stats.Count));
+        columns.emplace_back(name + "_sum", ShortestText(stats.Sum));
+        columns.emplace_back(name + "_sum_squares", ShortestText(stats.SumOfSquares));
+    }
+    for (int phase = -PhaseReach; phase <= PhaseReach; ++phase)
+        columns.emplace_back("slicer_errors_phase_" + SignedName(phase), std::to_string(point.Statistics.ErrorsAt(phase)));
+    // What the Viterbi interval of pooled rows is made from, beside the events above.
+    columns.emplace_back("viterbi_event_squares", std::to_string(point.Viterbi.EventSquares));
     return columns;
 }
 
 } // namespace
 
-std::string SweepCsv(const std::vector<TSweepPoint>& points)
+namespace {
+
+bool TextColumn(const std::string& name)
+{
+    for (const char* text : {"channel", "replica", "sweep", "replicas", "version"})
+        if (name == text)
+            return true;
+    return false;
+}
+
+// An object of the row's columns: numbers as numbers, names and replicas as strings,
+// whether complete as true or false, an empty column as null.
+std::string JsonObject(const std::vector<std::pair<std::string, std::string>>& columns)
+{
+    std::string json = "{";
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const auto& [name, text] = columns[c];
+        json += (c ? ", \"" : "\"") + name + "\": " +
+                (text.empty() && !TextColumn(name) ? std::string("null")
+                 : TextColumn(name)               ? "\"" + text + "\""
+                                                  : text);
+    }
+    return json + "}";
+}
+
+std::string Csv(const std::vector<TSweepPoint>& points, const TSweepInfo* info)
 {
     std::string csv;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const auto columns = Columns(points[i]);
+        const auto columns = Columns(points[i], info);
         if (i == 0) {
             for (std::size_t c = 0; c < columns.size(); ++c)
                 csv += (c ? "," : "") + columns[c].first;
@@ -277,21 +384,337 @@ std::string SweepCsv(const std::vector<TSweepPoint>& points)
     return csv;
 }
 
-std::string SweepJson(const std::vector<TSweepPoint>& points)
+std::string Json(const std::vector<TSweepPoint>& points, const TSweepInfo* info)
 {
     std::string json = "[";
     for (std::size_t i = 0; i < points.size(); ++i) {
         json += i ? ",\n {" : "\n {";
-        const auto columns = Columns(points[i]);
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const auto& [name, text] = columns[c];
-            // Numbers as numbers, the channel's name as a string, an empty column as null.
-            const bool number = !text.empty() && name != "channel";
-            json += (c ? ", \"" : "\"") + name + "\": " +
-                    (text.empty() ? std::string("null") : number ? text : "\"" + text + "\"");
-        }
-        json += "}";
+        json += JsonObject(Columns(points[i], info)).substr(1);
     }
     json += points.empty() ? "]\n" : "\n]\n";
     return json;
+}
+
+} // namespace
+
+std::string SweepCsv(const std::vector<TSweepPoint>& points)
+{
+    return Csv(points, nullptr);
+}
+
+std::string SweepJson(const std::vector<TSweepPoint>& points)
+{
+    return Json(points, nullptr);
+}
+
+std::string SweepRangeText(const TSweepRange& range)
+{
+    for (const TAxisRow& row : AxisRows)
+        if (row.Axis == range.Axis)
+            return std::string(row.Name) + "=" + ShortestText(range.From) + ":" + ShortestText(range.To) + ":" +
+                   ShortestText(range.Step);
+    return "";
+}
+
+std::string SweepTable(const std::vector<TSweepPoint>& points, const TSweepInfo& info, TSweepFormat format)
+{
+    if (format == TSweepFormat::Csv)
+        return Csv(points, &info);
+    if (format == TSweepFormat::Json)
+        return Json(points, &info);
+    std::string lines;
+    for (const TSweepPoint& point : points)
+        lines += JsonObject(Columns(point, &info)) + "\n";
+    return lines;
+}
+
+namespace {
+
+using TRow = std::vector<std::pair<std::string, std::string>>;
+
+// A table's rows as names and texts: a JSON null, or an empty CSV column, as an empty text.
+// Reads what SweepTable writes, not JSON at large: flat objects of plain strings, numbers,
+// true, false and null.
+std::optional<std::vector<TRow>> RowsOfTable(const std::string& text)
+{
+    std::vector<TRow> rows;
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos)
+        return rows;
+    if (text[start] != '[' && text[start] != '{') {
+        std::vector<std::string> heading;
+        std::size_t line = 0;
+        for (std::size_t at = 0; at < text.size(); ++line) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            std::vector<std::string> cells;
+            for (std::size_t cell = at;;) {
+                const std::size_t comma = std::min(text.find(',', cell), end);
+                cells.push_back(text.substr(cell, comma - cell));
+                if (comma == end)
+                    break;
+                cell = comma + 1;
+            }
+            at = end + 1;
+            if (line == 0) {
+                heading = cells;
+                continue;
+            }
+            // Tables joined under the first one's heading may repeat it.
+            if (cells == heading || (cells.size() == 1 && cells[0].empty()))
+                continue;
+            if (cells.size() != heading.size())
+                return std::nullopt;
+            TRow row;
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                row.emplace_back(heading[c], cells[c]);
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+    std::size_t at = start;
+    const auto skip = [&] {
+        while (at < text.size() && std::string_view(" \t\r\n,[]").find(text[at]) != std::string_view::npos)
+            ++at;
+    };
+    const auto quoted = [&](std::string& into) {
+        if (at >= text.size() || text[at] != '"')
+            return false;
+        const std::size_t end = text.find('"', at + 1);
+        if (end == std::string::npos)
+            return false;
+        into = text.substr(at + 1, end - at - 1);
+        at = end + 1;
+        return true;
+    };
+    for (skip(); at < text.size(); skip()) {
+        if (text[at++] != '{')
+            return std::nullopt;
+        TRow row;
+        for (;;) {
+            while (at < text.size() && (text[at] == ' ' || text[at] == ','))
+                ++at;
+            if (at < text.size() && text[at] == '}') {
+                ++at;
+                break;
+            }
+            std::string name, value;
+            if (!quoted(name))
+                return std::nullopt;
+            while (at < text.size() && (text[at] == ' ' || text[at] == ':'))
+                ++at;
+            if (at < text.size() && text[at] == '"') {
+                if (!quoted(value))
+                    return std::nullopt;
+            } else {
+                const std::size_t end = text.find_first_of(",}", at);
+                if (end == std::string::npos)
+                    return std::nullopt;
+                value = text.substr(at, end - at);
+                while (!value.empty() && value.back() == ' ')
+                    value.pop_back();
+                at = end;
+                if (value == "null")
+                    value.clear();
+            }
+            row.emplace_back(std::move(name), std::move(value));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+const std::string* Cell(const TRow& row, std::string_view name)
+{
+    for (const auto& [key, text] : row)
+        if (key == name)
+            return &text;
+    return nullptr;
+}
+
+// "0:2+5" read back: the replicas in increasing order, or empty when it is no such text.
+std::vector<std::uint32_t> ReplicasFromText(std::string_view text)
+{
+    std::vector<std::uint32_t> replicas;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t plus = std::min(text.find('+', at), text.size());
+        std::string why;
+        const std::optional<TReplicaRange> run = ParseReplicas(text.substr(at, plus - at), why);
+        if (!run || (!replicas.empty() && run->First <= replicas.back()))
+            return {};
+        for (std::uint64_t r = run->First; r <= run->Last; ++r)
+            replicas.push_back(static_cast<std::uint32_t>(r));
+        at = plus + 1;
+    }
+    return replicas;
+}
+
+// The columns a row must agree on with every other of the sweep, the swept setting's
+// apart.
+const char* const SweepColumns[] = {"sweep", "seed", "replicas", "bits_asked", "errors_asked", "version",
+                                    "channel", "density", "snr_db", "jitter_percent"};
+
+const char* AxisColumn(TSweepAxis axis)
+{
+    return axis == TSweepAxis::Snr ? "snr_db" : axis == TSweepAxis::Density ? "density" : "jitter_percent";
+}
+
+} // namespace
+
+TSweepMerge MergeSweepTables(const std::vector<std::pair<std::string, std::string>>& tables)
+{
+    TSweepMerge merge;
+    std::optional<TRow> first;
+    std::string firstName;
+    std::vector<double> values;
+    TChannelSettings base;
+    // Each point's rows and the table each came from.
+    std::vector<std::vector<std::pair<TSweepPoint, std::string>>> found;
+    for (const auto& [name, text] : tables) {
+        const std::optional<std::vector<TRow>> rows = RowsOfTable(text);
+        if (!rows) {
+            merge.Failure = name + " is no sweep table (CSV, JSON or JSON lines)";
+            return merge;
+        }
+        for (std::size_t r = 0; r < rows->size(); ++r) {
+            const TRow& row = (*rows)[r];
+            const std::string where = name + " row " + std::to_string(r + 1);
+            const auto number = [&](std::string_view column) -> std::optional<double> {
+                const std::string* cell = Cell(row, column);
+                return cell ? NumberFromText(*cell) : std::nullopt;
+            };
+            const auto whole = [&](std::string_view column) -> std::optional<std::int64_t> {
+                const std::string* cell = Cell(row, column);
+                return cell ? WholeNumberFromText<std::int64_t>(*cell) : std::nullopt;
+            };
+            for (const char* column : {"sweep", "replica", "complete", "version", "bit_instants", "viterbi_bits"})
+                if (!Cell(row, column)) {
+                    merge.Failure = where + " has no " + column + " column: it was not written to be merged";
+                    return merge;
+                }
+            if (!first) {
+                first = row;
+                firstName = name;
+                std::string why;
+                const std::optional<TSweepRange> range = ParseSweep(*Cell(row, "sweep"), why);
+                const std::optional<TReplicaRange> replicas =
+                    Cell(row, "replicas") ? ParseReplicas(*Cell(row, "replicas"), why) : std::nullopt;
+                const auto seed = Cell(row, "seed") ? WholeNumberFromText<std::uint64_t>(*Cell(row, "seed"))
+                                                    : std::nullopt;
+                const auto bits = whole("bits_asked");
+                const std::string* errors = Cell(row, "errors_asked");
+                const TChannelKindRow* kind = Cell(row, "channel") ? ChannelKindNamed(*Cell(row, "channel")) : nullptr;
+                if (!range || !replicas || !seed || !bits || !errors || !kind) {
+                    merge.Failure = where + " does not say its sweep, replicas, seed, limits and channel";
+                    return merge;
+                }
+                merge.Info = {*range, *seed, *replicas, {*bits, std::nullopt}, *Cell(row, "version")};
+                if (!errors->empty())
+                    merge.Info.Limits.Errors = WholeNumberFromText<std::int64_t>(*errors);
+                values = SweepValues(*range);
+                found.resize(values.size());
+                base.Kind = kind->Kind;
+                base.Density = number("density").value_or(base.Density);
+                base.SnrDb = number("snr_db");
+                base.JitterPercent = number("jitter_percent").value_or(0);
+            }
+            for (const char* column : SweepColumns) {
+                if (column == std::string_view(AxisColumn(merge.Info.Range.Axis)))
+                    continue;
+                const std::string* mine = Cell(row, column);
+                const std::string* theirs = Cell(*first, column);
+                if (!mine || !theirs || *mine != *theirs) {
+                    merge.Failure = where + " is of another sweep than " + firstName + " row 1: its " + column +
+                                    " is \"" + (mine ? *mine : "") + "\", not \"" + (theirs ? *theirs : "") + "\"";
+                    return merge;
+                }
+            }
+            const std::optional<double> value = number(AxisColumn(merge.Info.Range.Axis));
+            const auto point = std::find(values.begin(), values.end(), value.value_or(NAN));
+            TSweepPoint measured;
+            measured.Replicas = ReplicasFromText(*Cell(row, "replica"));
+            std::array<TLevelStatistics, TEyeStatistics::Levels> levels{};
+            std::array<std::int64_t, Phases> errorsAt{};
+            bool counted = point != values.end() && !measured.Replicas.empty();
+            for (int level = -2; level <= 2 && counted; ++level) {
+                const std::string prefix = "level_" + SignedName(level);
+                TLevelStatistics& stats = levels[static_cast<std::size_t>(level + 2)];
+                const auto count = whole(prefix + "_count");
+                const auto sum = number(prefix + "_sum");
+                const auto squares = number(prefix + "_sum_squares");
+                counted = count && sum && squares;
+                if (counted)
+                    stats = {*count, *sum, *squares, 0, 0};
+            }
+            for (int phase = -PhaseReach; phase <= PhaseReach && counted; ++phase) {
+                const auto errors = whole("slicer_errors_phase_" + SignedName(phase));
+                counted = errors.has_value();
+                errorsAt[static_cast<std::size_t>(phase + PhaseReach)] = errors.value_or(0);
+            }
+            const auto viterbiBits = whole("viterbi_bits");
+            const auto viterbiErrors = whole("viterbi_errors");
+            const auto viterbiEvents = whole("viterbi_events");
+            const auto viterbiEventSquares = whole("viterbi_event_squares");
+            const std::string* complete = Cell(row, "complete");
+            if (counted)
+                measured.Statistics = TEyeStatistics::FromTotals(levels, errorsAt);
+            if (!counted || !viterbiBits || !viterbiErrors || !viterbiEvents || !viterbiEventSquares || (*complete != "true" && *complete != "false") ||
+                measured.Statistics.Instants() != whole("bit_instants") ||
+                measured.Statistics.Errors() != whole("slicer_errors")) {
+                merge.Failure = where + " is not a whole row of the sweep's points and counts";
+                return merge;
+            }
+            for (const std::uint32_t replica : measured.Replicas)
+                if (replica < merge.Info.Replicas.First || replica > merge.Info.Replicas.Last) {
+                    merge.Failure = where + " holds replica " + std::to_string(replica) + ", not among the sweep's " +
+                                    ReplicaRangeText(merge.Info.Replicas);
+                    return merge;
+                }
+            measured.Settings = SettingsAt(base, merge.Info.Range.Axis, *value);
+            measured.Viterbi = {*viterbiBits, *viterbiErrors, *viterbiEvents, *viterbiEventSquares};
+            measured.PredictedSlicerRate = number("predicted_slicer_rate").value_or(NAN);
+            measured.Complete = *complete == "true";
+            found[static_cast<std::size_t>(point - values.begin())].emplace_back(std::move(measured), where);
+        }
+    }
+    if (!first) {
+        merge.Failure = "the tables hold no rows";
+        return merge;
+    }
+    const TAxisRow* axis = nullptr;
+    for (const TAxisRow& row : AxisRows)
+        if (row.Axis == merge.Info.Range.Axis)
+            axis = &row;
+    for (std::size_t p = 0; p < found.size(); ++p) {
+        auto& rows = found[p];
+        std::stable_sort(rows.begin(), rows.end(),
+                  [](const auto& a, const auto& b) { return a.first.Replicas[0] < b.first.Replicas[0]; });
+        std::vector<std::uint32_t> missing;
+        std::uint64_t next = merge.Info.Replicas.First;
+        for (const auto& [row, where] : rows) {
+            for (; next < row.Replicas[0]; ++next)
+                missing.push_back(static_cast<std::uint32_t>(next));
+            if (row.Replicas[0] < next) {
+                merge.Failure = where + " holds replica " + std::to_string(row.Replicas[0]) + " of " + axis->Name +
+                                " " + ShortestText(values[p]) + ", which another row holds too";
+                return merge;
+            }
+            next = row.Replicas.back() + std::uint64_t{1};
+        }
+        for (; next <= merge.Info.Replicas.Last; ++next)
+            missing.push_back(static_cast<std::uint32_t>(next));
+        if (!missing.empty())
+            merge.Missing.push_back(std::string(axis->Name) + " " + ShortestText(values[p]) + ": replica " +
+                                    ReplicasText(missing) + " missing");
+        if (rows.empty())
+            continue;
+        TSweepPoint pooled = rows[0].first;
+        for (std::size_t r = 1; r < rows.size(); ++r)
+            PoolPoint(pooled, rows[r].first);
+        if (pooled.Replicas.size() != merge.Info.Replicas.Count())
+            pooled.Complete = false;
+        merge.Points.push_back(std::move(pooled));
+    }
+    return merge;
 }

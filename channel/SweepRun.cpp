@@ -2,8 +2,25 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <utility>
+
+namespace {
+
+template <typename TTask>
+std::vector<TTask> TasksOf(std::size_t points, const TSweepShare& share)
+{
+    std::vector<TTask> tasks;
+    const std::uint64_t replicas = share.Replicas.Count();
+    const std::uint64_t shards = std::max<std::uint32_t>(1, share.Shards);
+    for (std::uint64_t t = share.Shard - 1; t < points * replicas; t += shards)
+        tasks.push_back({static_cast<std::size_t>(t / replicas),
+                         static_cast<std::uint32_t>(share.Replicas.First + t % replicas)});
+    return tasks;
+}
+
+} // namespace
 
 std::thread TSweepRun::MakeThread(std::function<void()> body)
 {
@@ -11,13 +28,14 @@ std::thread TSweepRun::MakeThread(std::function<void()> body)
 }
 
 TSweepRun::TSweepRun(const TChannelSettings& base, const TSweepRange& range, const TSweepLimits& limits,
-                     std::uint64_t seed, int jobs, const TThreadMaker& makeThread)
-    : base_(base), range_(range), limits_(limits), seed_(seed), values_(SweepValues(range)),
-      points_(values_.size()), complete_(values_.size(), false)
+                     std::uint64_t seed, int jobs, const TThreadMaker& makeThread, const TSweepShare& share)
+    : base_(base), range_(range), limits_(limits), seed_(seed), values_(SweepValues(range)), share_(share),
+      tasks_(TasksOf<TTask>(values_.size(), share)), points_(tasks_.size()), complete_(tasks_.size(), false),
+      measured_(tasks_.size(), false)
 {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const auto asked = static_cast<std::size_t>(jobs > 0 ? jobs : cores);
-    wanted_ = static_cast<int>(std::min(asked, values_.size()));
+    wanted_ = static_cast<int>(std::min(asked, tasks_.size()));
     threads_.reserve(static_cast<std::size_t>(wanted_));
     std::string refused;
     for (int t = 0; t < wanted_; ++t) {
@@ -58,11 +76,14 @@ TSweepRun::~TSweepRun()
 void TSweepRun::Work()
 {
     try {
-        for (std::size_t i; !cancel_ && (i = next_++) < values_.size();) {
-            TSweepPoint point = MeasurePoint(SettingsAt(base_, range_.Axis, values_[i]), limits_,
-                                             SweepPointSeed(seed_, range_.Axis, values_[i]), cancel_, bitsDone_);
+        for (std::size_t i; !cancel_ && (i = next_++) < tasks_.size();) {
+            const double value = values_[tasks_[i].Point];
+            TSweepPoint point = MeasurePoint(SettingsAt(base_, range_.Axis, value), limits_,
+                                             SweepPointSeed(seed_, range_.Axis, value), cancel_, bitsDone_,
+                                             tasks_[i].Replica);
             const std::lock_guard lock(mutex_);
             complete_[i] = point.Complete;
+            measured_[i] = true;
             points_[i] = std::move(point);
             if (complete_[i])
                 ++pointsDone_;
@@ -108,12 +129,31 @@ std::string TSweepRun::Failure() const
     return failure_;
 }
 
-std::vector<TSweepPoint> TSweepRun::CompletePoints() const
+std::vector<TSweepPoint> TSweepRun::Rows(bool incomplete) const
 {
     const std::lock_guard lock(mutex_);
-    std::vector<TSweepPoint> complete;
-    for (std::size_t i = 0; i < points_.size(); ++i)
-        if (complete_[i])
-            complete.push_back(points_[i]);
-    return complete;
+    std::vector<TSweepPoint> rows;
+    for (std::size_t i = 0; i < tasks_.size();) {
+        // The tasks of one point follow one another.
+        std::size_t end = i;
+        bool whole = true;
+        while (end < tasks_.size() && tasks_[end].Point == tasks_[i].Point)
+            whole = whole && complete_[end++];
+        std::optional<TSweepPoint> pooled;
+        for (; i < end; ++i) {
+            if (!measured_[i] || !(complete_[i] || incomplete))
+                continue;
+            if (!share_.Pool)
+                rows.push_back(points_[i]);
+            else if (!pooled)
+                pooled = points_[i];
+            else
+                PoolPoint(*pooled, points_[i]);
+        }
+        if (pooled && (whole || incomplete)) {
+            pooled->Complete = pooled->Complete && whole;
+            rows.push_back(std::move(*pooled));
+        }
+    }
+    return rows;
 }

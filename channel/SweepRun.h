@@ -17,6 +17,17 @@
 #include <thread>
 #include <vector>
 
+// Which of a sweep's tasks, each a replica of a point, a run measures, and how it gives
+// them. The tasks are numbered from 0 point by point, and within a point replica by
+// replica; shard I of N (I from 1) takes those whose number is I - 1 more than a multiple
+// of N, so the N shards share the tasks out, each to exactly one.
+struct TSweepShare {
+    TReplicaRange Replicas;
+    std::uint32_t Shard = 1, Shards = 1;
+    // One row a point, its replicas pooled, or a row each replica.
+    bool Pool = true;
+};
+
 class TSweepRun {
 public:
     // Starts a thread running body; throws std::system_error, as std::thread does, when
@@ -29,7 +40,7 @@ public:
     // refuses a thread, the sweep goes on with those it has; with none, it is over at once
     // and Failure says why.
     TSweepRun(const TChannelSettings& base, const TSweepRange& range, const TSweepLimits& limits, std::uint64_t seed,
-              int jobs, const TThreadMaker& makeThread = MakeThread);
+              int jobs, const TThreadMaker& makeThread = MakeThread, const TSweepShare& share = {});
     // Cancels what is left and waits for the workers to stop.
     ~TSweepRun();
     TSweepRun(const TSweepRun&) = delete;
@@ -45,9 +56,10 @@ public:
     bool WaitFor(std::chrono::milliseconds wait);
     void Wait();
 
-    std::size_t PointCount() const { return values_.size(); }
-    // Every point's bits: the most the sweep can take.
-    std::int64_t BitsPlanned() const { return static_cast<std::int64_t>(values_.size()) * limits_.Bits; }
+    // The tasks the run measures: one a point when it has one replica and one shard.
+    std::size_t PointCount() const { return tasks_.size(); }
+    // Every task's bits: the most the sweep can take.
+    std::int64_t BitsPlanned() const { return static_cast<std::int64_t>(tasks_.size()) * limits_.Bits; }
     std::int64_t BitsDone() const { return bitsDone_; }
     std::size_t PointsDone() const { return pointsDone_; }
     // The threads made, and those asked for.
@@ -58,7 +70,13 @@ public:
 
     // The points complete so far, in the order of the range. A point that a cancel cut
     // short is never among them.
-    std::vector<TSweepPoint> CompletePoints() const;
+    std::vector<TSweepPoint> CompletePoints() const { return Rows(false); }
+    // The rows: a point's replicas pooled in one, or each in its own, as the share says;
+    // in the order of the range and, within a point, of the replicas. With incomplete,
+    // the tasks a cancel cut short are among them, and a point some of whose replicas are
+    // not measured yet pools those that are; without, a row is only of complete tasks and
+    // a pooled row only of a point whose every replica is complete.
+    std::vector<TSweepPoint> Rows(bool incomplete) const;
 
 private:
     void Work();
@@ -69,6 +87,12 @@ private:
     const TSweepLimits limits_;
     const std::uint64_t seed_;
     const std::vector<double> values_;
+    const TSweepShare share_;
+    struct TTask {
+        std::size_t Point;
+        std::uint32_t Replica;
+    };
+    const std::vector<TTask> tasks_;
     int wanted_ = 0;
     int workers_ = 0;
 
@@ -83,7 +107,7 @@ private:
     // that the first to end cannot take the sweep for over before the last has begun.
     int running_ = 1;
     std::vector<TSweepPoint> points_;
-    std::vector<bool> complete_;
+    std::vector<bool> complete_, measured_;
     std::string failure_;
     std::vector<std::thread> threads_;
 };

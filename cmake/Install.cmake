@@ -13,6 +13,8 @@ install(FILES data/eyediagram.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/appli
 install(FILES data/eyediagram.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES palettes/cyan.pal palettes/green.pal palettes/amber.pal palettes/thermal.pal
         DESTINATION ${CMAKE_INSTALL_DATADIR}/eyediagram/palettes)
+# The array job that spreads a sweep's shards over a cluster, beside them.
+install(PROGRAMS scripts/sweep-array.sbatch DESTINATION ${CMAKE_INSTALL_DATADIR}/eyediagram)
 
 # The package's maintainer, also named in its changelog and copyright file.
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Eye Diagram for EPR4 maintainers <maintainers@eyediagram.example>")

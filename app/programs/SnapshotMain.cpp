@@ -81,9 +81,12 @@ struct TArguments {
     std::string bathtub;
     bool sweeping = false;
     TSweepCommand sweep;
+    bool merging = false;
+    TMergeCommand merge;
     std::vector<std::string> positional;
 
-    TMode Mode() const { return sweeping ? SweepMode : PictureMode; }
+    // A merge writes a sweep's table: it takes the sweep's --format and --out.
+    TMode Mode() const { return sweeping || merging ? SweepMode : PictureMode; }
     // Whether the sweep sets axis at each point, leaving its option nothing to do.
     bool Sweeps(TSweepAxis axis) const { return sweeping && sweep.Range.Axis == axis; }
 };
@@ -281,14 +284,47 @@ const TOption Options[] = {
              return std::nullopt;
          return std::string("--errors-on changes nothing without --errors; every point runs to --bits");
      }},
-    {"--format", "csv|json", TOption::Sweep, "the table's form (default csv)", SweepMode, false,
+    {"--format", "csv|json|jsonl", TOption::Sweep,
+     "the table's form (default csv); jsonl is an\nobject a line, so that files join by cat", SweepMode, false,
      [](const std::string& value, TArguments& arguments) {
          return ReadSweepOption("--format", value, arguments.sweep);
      }},
     {"--out", "FILE", TOption::Sweep, "where to write it (default standard output)", SweepMode, true,
      [](const std::string& value, TArguments& arguments) { return ReadSweepOption("--out", value, arguments.sweep); }},
-    {"--jobs", "N", TOption::Sweep, "points at once (default every core)", SweepMode, false,
+    {"--jobs", "N", TOption::Sweep, "points at once (default the CPUs the process\nmay run on)", SweepMode, false,
      [](const std::string& value, TArguments& arguments) { return ReadSweepOption("--jobs", value, arguments.sweep); }},
+    {"--replica", "R", TOption::Sweep,
+     "measure replica R of every point: a stream of\nits own, independent of the others'; 0, the\ndefault, is "
+     "the point's stream of --seed", SweepMode, true,
+     [](const std::string& value, TArguments& arguments) {
+         return ReadSweepOption("--replica", value, arguments.sweep);
+     }},
+    {"--replicas", "A:B", TOption::Sweep, "measure replicas A to B of every point, pooled\nin one row a point",
+     SweepMode, true,
+     [](const std::string& value, TArguments& arguments) {
+         return ReadSweepOption("--replicas", value, arguments.sweep);
+     }},
+    {"--shard", "I/N", TOption::Sweep,
+     "measure the I-th of every N tasks (a point's\nreplica each), I counted from 1 as Slurm's\n--array=1-N "
+     "and GNU parallel's {#} give; a row\neach replica, for --merge to pool",
+     SweepMode, true,
+     [](const std::string& value, TArguments& arguments) { return ReadSweepOption("--shard", value, arguments.sweep); }},
+    {"--log", nullptr, TOption::Sweep, "a line on standard error as each task completes,\nfor a batch job's log",
+     SweepMode, true,
+     [](const std::string& value, TArguments& arguments) { return ReadSweepOption("--log", value, arguments.sweep); }},
+    {"--merge", nullptr, TOption::Sweep,
+     "pool the tables FILES... of one sweep (shards,\nreplicas, in any order) into the table one run\nof "
+     "their replicas writes; says what is missing\nand then ends with 3, writing nothing", SweepMode, true,
+     [](const std::string&, TArguments& arguments) -> TCheck {
+         arguments.merging = true;
+         return std::nullopt;
+     }},
+    {"--partial", nullptr, TOption::Sweep, "with --merge, write the points found even when\nreplicas are missing",
+     SweepMode, true,
+     [](const std::string&, TArguments& arguments) -> TCheck {
+         arguments.merge.Partial = true;
+         return std::nullopt;
+     }},
 };
 
 constexpr std::size_t OptionCount = std::size(Options);
@@ -366,6 +402,15 @@ int Help()
         "Curves instead of a picture, with the channel options above:\n" +
         HelpRows(TOption::Sweep) +
         "\n"
+        "Each row ends with the replicas it pools, whether it ran to its stopping rule,\n"
+        "the seed, the bits and errors asked, the sweep, its replicas, the version and\n"
+        "the counts its figures are made from. A point's replicas are independent\n"
+        "streams; replica 0 is the point's stream of --seed. Over machines:\n"
+        "  eyediagram-snapshot --sweep ... --replicas 0:7 --shard I/N --out part-I.csv\n"
+        "on each, then\n"
+        "  eyediagram-snapshot --merge part-*.csv [--format csv|json|jsonl] [--out FILE]\n"
+        "writes, byte for byte, the table of one run of --replicas 0:7.\n"
+        "\n"
         "A name for standard output (/dev/stdout) is written as the shell opened it, so\n"
         "that >> appends. Two outputs into one file, or both to standard output, are\n"
         "refused.\n"
@@ -374,7 +419,9 @@ int Help()
         "or start-up failed; 2 for bad arguments, a picture that could not be written\n"
         "(any file OUT.png held is then left as it was) or output that could not be\n"
         "written. Ended by Ctrl+C or SIGTERM, it exits with 130 or 143 and says whether\n"
-        "OUT.png was written; a sweep ends by the signal itself.\n";
+        "OUT.png was written. A sweep writes the rows it finished and those under way,\n"
+        "marked incomplete, then ends by the signal itself. --merge ends with 3 when\n"
+        "replicas are missing and --partial is not given.\n";
     std::fwrite(help.data(), 1, help.size(), stdout);
     return 0;
 }
@@ -416,11 +463,26 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments, st
         if (TCheck wrong = option->Read(value, arguments))
             return wrong;
     }
+    if (arguments.merging) {
+        if (arguments.sweeping)
+            return std::string("--merge pools the tables of a sweep made before; it takes no --sweep");
+        if (arguments.positional.empty())
+            return std::string("--merge needs the FILES of the sweep's tables");
+        arguments.merge.Files = arguments.positional;
+        arguments.merge.Format = arguments.sweep.Format;
+        arguments.merge.Out = arguments.sweep.Out;
+        return std::nullopt;
+    }
     if (arguments.sweeping) {
         if (!arguments.positional.empty())
             return "--sweep writes a table, not a picture: it takes no FRAMES or OUT.png";
         arguments.sweep.Base = arguments.settings;
         arguments.sweep.Seed = arguments.seed.value_or(TTraceSource::DefaultSeed);
+        arguments.sweep.Version = EYEDIAGRAM_VERSION;
+        arguments.sweep.EndBySignal = true;
+        if (arguments.sweep.Share.Replicas.Last > 0 && arguments.sweep.Limits.Bits > MaxReplicaBits)
+            return "--bits of a replica other than 0 goes up to " + std::to_string(MaxReplicaBits) +
+                   ", the draws a replica's stream has before the next replica's begins";
         return std::nullopt;
     }
     if (arguments.positional.size() != 2)
@@ -618,6 +680,12 @@ int main(int argc, char** argv)
     std::array<bool, OptionCount> given{};
     if (const std::optional<std::string> wrong = Read(argc, argv, arguments, given))
         return Fail(*wrong);
+    if (arguments.merging) {
+        if (NamesStandardOutput(arguments.merge.Out))
+            arguments.merge.Out.clear();
+        Note(IdleOptionNotes(arguments, given));
+        return FinishOutput(ProgramName, RunMergeCommand(arguments.merge, ProgramName));
+    }
     if (arguments.sweeping) {
         // Standard output, however named, is written as it stands.
         if (NamesStandardOutput(arguments.sweep.Out))

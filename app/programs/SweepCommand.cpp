@@ -4,10 +4,18 @@
 #include "SafeFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +37,17 @@ std::string Short(double value)
 
 } // namespace
 
+int UsableCpus()
+{
+    // The CPUs this process may run on: a batch scheduler's allocation or taskset's mask,
+    // not every core of the machine.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 std::optional<std::string> ReadSweepOption(std::string_view option, const std::string& value, TSweepCommand& command)
 {
     if (option == "--bits") {
@@ -42,14 +61,33 @@ std::optional<std::string> ReadSweepOption(std::string_view option, const std::s
             return "--errors must be a whole number from 1 up, not \"" + value + "\"";
         command.Limits.Errors = *errors;
     } else if (option == "--format") {
-        if (value != "csv" && value != "json")
-            return "--format must be csv or json, not \"" + value + "\"";
-        command.Json = value == "json";
+        if (value != "csv" && value != "json" && value != "jsonl")
+            return "--format must be csv, json or jsonl, not \"" + value + "\"";
+        command.Format = value == "csv" ? TSweepFormat::Csv : value == "json" ? TSweepFormat::Json : TSweepFormat::Jsonl;
     } else if (option == "--jobs") {
         const std::optional<std::int64_t> jobs = CountOf(value);
         if (!jobs || *jobs > 1024)
             return "--jobs must be a whole number from 1 to 1024, not \"" + value + "\"";
         command.Jobs = static_cast<int>(*jobs);
+    } else if (option == "--replica" || option == "--replicas") {
+        std::string why;
+        const std::optional<TReplicaRange> replicas = ParseReplicas(value, why);
+        if (!replicas || (option == "--replica" && replicas->Count() != 1))
+            return std::string(option) + (option == "--replica" ? " must be one whole number from 0, not \"" + value + "\""
+                                                                 : ": " + why);
+        command.Share.Replicas = *replicas;
+    } else if (option == "--shard") {
+        const std::size_t slash = value.find('/');
+        const auto shard = WholeNumberFromText<std::uint32_t>(std::string_view(value).substr(0, slash));
+        const auto shards = slash == std::string::npos ? std::nullopt
+                                                       : WholeNumberFromText<std::uint32_t>(value.substr(slash + 1));
+        if (!shard || !shards || *shard < 1 || *shard > *shards)
+            return "--shard must be I/N with I from 1 to N, not \"" + value + "\"";
+        command.Share.Shard = *shard;
+        command.Share.Shards = *shards;
+        command.Share.Pool = false;
+    } else if (option == "--log") {
+        command.Log = true;
     } else if (option == "--out") {
         if (value.empty())
             return std::string("--out needs a file name");
@@ -65,17 +103,42 @@ int RunSweepCommand(const TSweepCommand& command, const char* programName, const
         std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, command.Out.c_str(), why.c_str());
         return 2;
     }
-    TSweepRun run(command.Base, command.Range, command.Limits, command.Seed, command.Jobs, makeThread);
+    // SIGINT and SIGTERM are held back in this thread and the workers it makes, and taken
+    // by a thread of their own, which cancels the sweep: what it measured is still written.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    TSweepRun run(command.Base, command.Range, command.Limits, command.Seed,
+                  command.Jobs > 0 ? command.Jobs : UsableCpus(), makeThread, command.Share);
+    std::atomic<bool> over = false;
+    std::atomic<int> caught = 0;
+    std::thread watcher([&] {
+        int number = 0;
+        if (sigwait(&ending, &number) == 0 && !over) {
+            caught = number;
+            run.Cancel();
+        }
+    });
     if (run.Workers() < run.WorkersWanted() && run.Workers() > 0)
         std::fprintf(stderr, "%s: only %d of %d threads could be made; the sweep goes on with %d\n", programName,
                      run.Workers(), run.WorkersWanted(), run.Workers());
-    // A line on a terminal, kept up to date, for runs that take longer than a second. It
-    // wakes when the sweep ends, not at its next update: a short sweep would otherwise wait
-    // out a fifth of a second for nothing.
-    const bool terminal = isatty(STDERR_FILENO) == 1;
+    // A line on a terminal, kept up to date, for runs that take longer than a second; or,
+    // asked for, a line in a log as each task completes. It wakes when the sweep ends, not
+    // at its next update: a short sweep would otherwise wait out a fifth of a second for
+    // nothing.
+    const bool terminal = isatty(STDERR_FILENO) == 1 && !command.Log;
     const auto start = std::chrono::steady_clock::now();
     bool shown = false;
+    std::size_t logged = 0;
+    const auto log = [&] {
+        for (const std::size_t done = run.PointsDone(); command.Log && logged < done;)
+            std::fprintf(stderr, "%s: %zu of %zu tasks done\n", programName, ++logged, run.PointCount());
+        std::fflush(stderr);
+    };
     while (!run.WaitFor(std::chrono::milliseconds(200))) {
+        log();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!terminal || seconds < 1)
             continue;
@@ -87,15 +150,80 @@ int RunSweepCommand(const TSweepCommand& command, const char* programName, const
         std::fflush(stderr);
         shown = true;
     }
+    log();
+    over = true;
+    pthread_kill(watcher.native_handle(), SIGTERM);
+    watcher.join();
+    const int endedBy = caught;
+    // Whatever signal came once the watcher stopped stays held until the table is saved
+    // (the save holds it back too), then takes its default course.
+    const auto finish = [&](int code) {
+        if (endedBy != 0 && command.EndBySignal) {
+            std::signal(endedBy, SIG_DFL);
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            std::raise(endedBy);
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return code;
+    };
     if (shown)
         std::fprintf(stderr, "\n");
     if (const std::string failure = run.Failure(); !failure.empty()) {
         std::fprintf(stderr, "%s: %s\n", programName, failure.c_str());
+        return finish(2);
+    }
+    // Stopped by a signal, the tasks under way are rows too, not complete, with the bits
+    // they reached: a merge pools them like any other.
+    const std::vector<TSweepPoint> results = run.Rows(endedBy != 0);
+    const int code = endedBy != 0 ? 128 + endedBy : 0;
+
+    const TSweepInfo info{command.Range, command.Seed, command.Share.Replicas, command.Limits, command.Version};
+    const std::string table = SweepTable(results, info, command.Format);
+    if (endedBy != 0)
+        std::fprintf(stderr, "%s: interrupted; the rows measured are written, those cut short marked incomplete\n",
+                     programName);
+    if (command.Out.empty()) {
+        std::fwrite(table.data(), 1, table.size(), stdout);
+        std::fflush(stdout);
+        return finish(code);
+    }
+    if (!SaveBytesToFile(command.Out, table, why)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, command.Out.c_str(), why.c_str());
+        return finish(2);
+    }
+    return finish(code);
+}
+
+int RunMergeCommand(const TMergeCommand& command, const char* programName)
+{
+    std::string why;
+    if (!command.Out.empty() && !CanSaveFile(command.Out, why)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, command.Out.c_str(), why.c_str());
         return 2;
     }
-    const std::vector<TSweepPoint> results = run.CompletePoints();
-
-    const std::string table = command.Json ? SweepJson(results) : SweepCsv(results);
+    std::vector<std::pair<std::string, std::string>> tables;
+    for (const std::string& file : command.Files) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            std::fprintf(stderr, "%s: cannot read %s\n", programName, file.c_str());
+            return 2;
+        }
+        tables.emplace_back(file, text.str());
+    }
+    const TSweepMerge merge = MergeSweepTables(tables);
+    if (!merge.Failure.empty()) {
+        std::fprintf(stderr, "%s: cannot merge: %s\n", programName, merge.Failure.c_str());
+        return 2;
+    }
+    for (const std::string& missing : merge.Missing)
+        std::fprintf(stderr, "%s: %s\n", programName, missing.c_str());
+    if (!merge.Missing.empty() && !command.Partial) {
+        std::fprintf(stderr, "%s: replicas are missing; --partial writes the points found\n", programName);
+        return 3;
+    }
+    const std::string table = SweepTable(merge.Points, merge.Info, command.Format);
     if (command.Out.empty()) {
         std::fwrite(table.data(), 1, table.size(), stdout);
         return 0;

@@ -3,6 +3,8 @@
 // anywhere, values the window can show, the picture's format by its name, the frame count's
 // limit, the progress line and Ctrl+C, and nothing of the window's own settings touched.
 
+#include "Sweep.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -372,6 +374,14 @@ TEST_F(SnapshotCommandLine, OutputsIntoOneFileAndOptionsGivenTwiceAreRefused)
         {{"--sweep", "snr=10:10.05:0.01"}, "--sweep snr goes in steps of 0.1"},
         {{"--sweep", "snr=10:30:1e-9"}, "--sweep snr goes in steps of 0.1"},
         {{"--report=yes", "2", "eye.png"}, "--report takes no value"},
+        {{"--sweep", "snr=10:12:1", "--shard", "0/3"}, "--shard must be I/N with I from 1 to N"},
+        {{"--sweep", "snr=10:12:1", "--shard", "4/3"}, "--shard must be I/N with I from 1 to N"},
+        {{"--sweep", "snr=10:12:1", "--replicas", "3:2"}, "--replicas: replicas must be R or A:B"},
+        {{"--sweep", "snr=10:12:1", "--replica", "1:2"}, "--replica must be one whole number"},
+        {{"--sweep", "snr=10:12:1", "--merge", "a.csv"}, "--merge pools the tables of a sweep made before"},
+        {{"--merge", "--format", "jsonl"}, "--merge needs the FILES"},
+        {{"--sweep", "snr=10:12:1", "--replica", "1", "--bits", "20000000000000"},
+         "--bits of a replica other than 0 goes up to 10000000000000"},
     };
     ASSERT_TRUE(QDir(folder_.path()).mkdir("sub"));
     for (const Case& c : cases) {
@@ -489,3 +499,77 @@ TEST(WindowHelpTest, HelpNamesTheChannelWindowAndTheDisplayMenu)
 }
 
 } // namespace
+
+// Shards run one after the other, as a scheduler's array tasks, merge into the table of
+// one run of their replicas in any form; a shard missing is said and nothing is written,
+// unless the points found are asked for.
+TEST_F(SnapshotCommandLine, ShardsOfASweepMergeIntoTheTableOfOneRun)
+{
+    const QStringList sweep = {"--sweep", "snr=12:13:1", "--bits", "3000", "--replicas", "1:3", "--seed", "4"};
+    const Finished whole = Snapshot(QStringList(sweep) << "--format" << "jsonl");
+    ASSERT_EQ(whole.exitCode, 0) << whole.errors.toStdString();
+    EXPECT_EQ(whole.output.count('\n'), 2);
+    for (int shard = 1; shard <= 4; ++shard) {
+        const Finished part = Snapshot(QStringList(sweep) << "--shard" << QString("%1/4").arg(shard) << "--format"
+                                                          << (shard % 2 ? "csv" : "json") << "--out"
+                                                          << QString("part-%1").arg(shard));
+        ASSERT_EQ(part.exitCode, 0) << part.errors.toStdString();
+    }
+    const QStringList parts = {"part-3", "part-1", "part-4", "part-2"};
+    const Finished merged = Snapshot(QStringList{"--merge", "--format", "jsonl"} + parts);
+    EXPECT_EQ(merged.exitCode, 0) << merged.errors.toStdString();
+    EXPECT_EQ(merged.output, whole.output);
+    EXPECT_EQ(merged.errors, "");
+
+    const Finished missing = Snapshot({"--merge", "part-1", "part-2", "part-3", "--out", "merged.csv"});
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_EQ(missing.errors.toStdString(), "eyediagram-snapshot: snr 13: replica 1 missing\n"
+                                            "eyediagram-snapshot: replicas are missing; --partial writes the points "
+                                            "found\n");
+    EXPECT_FALSE(QFile::exists(PathOf("merged.csv")));
+    const Finished partial = Snapshot({"--merge", "--partial", "part-1", "part-2", "part-3"});
+    EXPECT_EQ(partial.exitCode, 0);
+    EXPECT_EQ(partial.output.count('\n'), 3) << "a heading and both points";
+}
+
+// SIGTERM once the first point is reported done ends the sweep by the signal, having
+// written the finished row and the one under way, marked incomplete with the bits it
+// reached; both merge as rows of their replica.
+TEST_F(SnapshotCommandLine, ASignalDuringASweepWritesTheRowsItMeasured)
+{
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const std::string out = PathOf("rows.csv").toStdString();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(errors[1], STDERR_FILENO);
+        execl(SNAPSHOT_PROGRAM, SNAPSHOT_PROGRAM, "--sweep", "snr=10:30:20", "--errors", "50", "--bits", "1000000000",
+              "--jobs", "1", "--log", "--out", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errors[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; said.find("1 of 2 tasks done\n") == std::string::npos &&
+                      (got = read(errors[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    kill(child, SIGTERM);
+    for (ssize_t got; (got = read(errors[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status << "\n" << said;
+    EXPECT_NE(said.find("interrupted; the rows measured are written"), std::string::npos) << said;
+    const TSweepMerge rows = MergeSweepTables({{"rows.csv", ContentOf(PathOf("rows.csv")).toStdString()}});
+    ASSERT_EQ(rows.Failure, "");
+    EXPECT_TRUE(rows.Missing.empty());
+    ASSERT_EQ(rows.Points.size(), 2u);
+    EXPECT_TRUE(rows.Points[0].Complete);
+    EXPECT_EQ(rows.Points[0].Statistics.Errors(), 50);
+    EXPECT_FALSE(rows.Points[1].Complete);
+    EXPECT_EQ(rows.Points[1].Settings.SnrDb, 30.0);
+    EXPECT_GT(rows.Points[1].Statistics.Instants(), 0);
+    EXPECT_LT(rows.Points[1].Statistics.Instants(), 1000000000);
+}

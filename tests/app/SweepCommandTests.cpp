@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -85,6 +87,41 @@ TEST(SweepCommandTest, FiguresWithoutAValueAreJsonNulls)
         EXPECT_EQ(SweepCsv({nothing}).find("nan"), std::string::npos);
         EXPECT_EQ(SweepCsv({nothing}).find("inf"), std::string::npos);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Without --jobs a sweep takes the CPUs the process may run on, as a batch scheduler or
+// taskset leaves them, not every core of the machine.
+TEST(SweepCommandTest, JobsDefaultToTheCpusTheProcessMayRunOn)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(UsableCpus(), CPU_COUNT(&all));
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(UsableCpus(), 1);
+    TSweepCommand command;
+    command.Range = {TSweepAxis::Snr, 12, 16, 2};
+    command.Limits = {2000, std::nullopt};
+    int made = 0;
+    const TSweepRun::TThreadMaker counting = [&](std::function<void()> body) {
+        ++made;
+        return std::thread(std::move(body));
+    };
+    ::testing::internal::CaptureStdout();
+    const int exitCode = RunSweepCommand(command, "eyediagram-snapshot", counting);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(made, 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <system_error>
 #include <thread>
 
@@ -98,6 +99,81 @@ TEST(SweepRunTest, AnEmptyRangeIsOverAtOnce)
     EXPECT_TRUE(run.CompletePoints().empty());
     EXPECT_EQ(SweepJson(run.CompletePoints()), "[]\n");
     EXPECT_EQ(SweepCsv(run.CompletePoints()), "");
+}
+
+} // namespace
+
+namespace {
+
+std::vector<TSweepPoint> RowsOf(const TSweepRange& range, const TSweepLimits& limits, const TSweepShare& share, int jobs)
+{
+    TSweepRun run({}, range, limits, 7, jobs, TSweepRun::MakeThread, share);
+    run.Wait();
+    return run.CompletePoints();
+}
+
+// Replica 0 is the point's stream of the seed, the same as a run without replicas; the
+// others are streams of their own, each different.
+TEST(SweepRunTest, ReplicaZeroIsThePointsStreamAndTheOthersDiffer)
+{
+    const TSweepRange range{TSweepAxis::Snr, 12, 14, 2};
+    const TSweepLimits limits{6000, std::nullopt};
+    const auto rows = RowsOf(range, limits, {{0, 3}, 1, 1, false}, 2);
+    ASSERT_EQ(rows.size(), 8u);
+    std::atomic<bool> cancel = false;
+    std::atomic<std::int64_t> bits = 0;
+    const TSweepPoint own = MeasurePoint(SettingsAt({}, TSweepAxis::Snr, 14), limits,
+                                         SweepPointSeed(7, TSweepAxis::Snr, 14), cancel, bits);
+    EXPECT_EQ(SweepCsv({rows[4]}), SweepCsv({own}));
+    EXPECT_EQ(SweepCsv(RowsOf(range, limits, {}, 1)), SweepCsv({rows[0], rows[4]}));
+    for (std::size_t a = 0; a < 4; ++a) {
+        EXPECT_EQ(rows[a].Replicas, std::vector<std::uint32_t>{static_cast<std::uint32_t>(a)});
+        for (std::size_t b = 0; b < a; ++b)
+            EXPECT_NE(SweepCsv({rows[a]}), SweepCsv({rows[b]})) << "replicas " << a << " and " << b;
+    }
+}
+
+// The shards of any count measure every task of the sweep once between them; the pooled
+// row of a point is its replicas' rows pooled in order.
+TEST(SweepRunTest, ShardsShareTheTasksOutAndPoolingAddsTheReplicas)
+{
+    const TSweepRange range{TSweepAxis::Snr, 10, 14, 2};
+    const TSweepLimits limits{3000, std::nullopt};
+    const TReplicaRange replicas{2, 4};
+    const auto all = RowsOf(range, limits, {replicas, 1, 1, false}, 2);
+    ASSERT_EQ(all.size(), 9u);
+    for (const std::uint32_t shards : {2u, 4u, 9u, 11u}) {
+        std::vector<std::string> found(all.size());
+        for (std::uint32_t shard = 1; shard <= shards; ++shard)
+            for (const TSweepPoint& row : RowsOf(range, limits, {replicas, shard, shards, false}, 1)) {
+                const auto point = static_cast<std::size_t>((*row.Settings.SnrDb - 10) / 2);
+                const std::size_t task = point * 3 + row.Replicas.at(0) - 2;
+                EXPECT_TRUE(found.at(task).empty()) << "task " << task << " twice in " << shards << " shards";
+                found[task] = SweepCsv({row});
+            }
+        for (std::size_t task = 0; task < all.size(); ++task)
+            EXPECT_EQ(found[task], SweepCsv({all[task]})) << "task " << task << " of " << shards << " shards";
+    }
+    const auto pooled = RowsOf(range, limits, {replicas, 1, 1, true}, 3);
+    ASSERT_EQ(pooled.size(), 3u);
+    TSweepPoint sum = all[3];
+    PoolPoint(sum, all[4]);
+    PoolPoint(sum, all[5]);
+    EXPECT_EQ(pooled[1].Statistics.Instants(), 3 * 3000);
+    for (int level = -2; level <= 2; ++level) {
+        const auto& in = pooled[1].Statistics.Level(level);
+        EXPECT_EQ(in.Count, all[3].Statistics.Level(level).Count + all[4].Statistics.Level(level).Count +
+                                all[5].Statistics.Level(level).Count);
+        EXPECT_DOUBLE_EQ(in.Sum, all[3].Statistics.Level(level).Sum + all[4].Statistics.Level(level).Sum +
+                                     all[5].Statistics.Level(level).Sum);
+    }
+    for (const int phase : {-5, 0, 3})
+        EXPECT_EQ(pooled[1].Statistics.ErrorsAt(phase), all[3].Statistics.ErrorsAt(phase) +
+                                                            all[4].Statistics.ErrorsAt(phase) +
+                                                            all[5].Statistics.ErrorsAt(phase));
+    EXPECT_EQ(pooled[1].Viterbi.Errors, all[3].Viterbi.Errors + all[4].Viterbi.Errors + all[5].Viterbi.Errors);
+    EXPECT_EQ(pooled[1].Replicas, (std::vector<std::uint32_t>{2, 3, 4}));
+    EXPECT_EQ(SweepCsv({pooled[1]}), SweepCsv({sum}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -224,6 +225,98 @@ TEST(SweepTest, TheViterbiIntervalIsThatOfItsEvents)
     EXPECT_EQ(named("viterbi_events"), static_cast<double>(point.Viterbi.Events));
     EXPECT_NEAR(named("viterbi_bits_per_event"),
                 static_cast<double>(point.Viterbi.Errors) / static_cast<double>(point.Viterbi.Events), 5e-4);
+}
+
+std::vector<TSweepPoint> RowsOf(const TSweepInfo& info, const TSweepShare& share, int jobs = 2)
+{
+    TSweepRun run({}, info.Range, info.Limits, info.Seed, jobs, TSweepRun::MakeThread, share);
+    run.Wait();
+    return run.CompletePoints();
+}
+
+TSweepInfo Info()
+{
+    return {{TSweepAxis::Snr, 11, 13, 1}, 9, {0, 2}, {4000, 30}, "9.8.7"};
+}
+
+// The rows say how they were made after the columns a table always had, in each form;
+// JSON lines are an object a line.
+TEST(SweepTest, RowsSayHowTheyWereMadeAfterTheFigures)
+{
+    const TSweepInfo info = Info();
+    const std::vector<TSweepPoint> rows = RowsOf(info, {info.Replicas, 1, 1, true});
+    ASSERT_EQ(rows.size(), 3u);
+    const std::string csv = SweepTable(rows, info, TSweepFormat::Csv);
+    const std::string plain = SweepCsv(rows);
+    const std::string heading = plain.substr(0, plain.find('\n'));
+    EXPECT_EQ(csv.rfind(heading + ",replica,complete,seed,bits_asked,errors_asked,sweep,replicas,version,"
+                                  "level_-2_count,level_-2_sum,level_-2_sum_squares,level_-1_count,",
+                        0),
+              0u)
+        << csv;
+    const std::string row = plain.substr(plain.find('\n') + 1, plain.find('\n', plain.find('\n') + 1) - plain.find('\n'));
+    EXPECT_NE(csv.find(row.substr(0, row.size() - 1) + ",0:2,true,9,4000,30,snr=11:13:1,0:2,9.8.7,"), std::string::npos);
+    const std::string lines = SweepTable(rows, info, TSweepFormat::Jsonl);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
+    EXPECT_EQ(lines.rfind("{\"channel\": \"ideal\"", 0), 0u) << lines;
+    EXPECT_NE(lines.find("\"replica\": \"0:2\", \"complete\": true, \"seed\": 9"), std::string::npos);
+    const std::string json = SweepTable(rows, info, TSweepFormat::Json);
+    EXPECT_EQ(json.substr(0, 4), "[\n {");
+    EXPECT_NE(json.find(lines.substr(1, lines.find('\n') - 1)), std::string::npos) << "the same object";
+}
+
+// The shards' rows, in any order and form, merge into the table of one run of the same
+// replicas, byte for byte; a shard missing is said, point by point.
+TEST(SweepTest, ShardsMergeIntoTheTableOfOneRun)
+{
+    const TSweepInfo info = Info();
+    const std::vector<TSweepPoint> whole = RowsOf(info, {info.Replicas, 1, 1, true});
+    const TSweepFormat forms[] = {TSweepFormat::Jsonl, TSweepFormat::Csv, TSweepFormat::Json, TSweepFormat::Csv};
+    std::vector<std::pair<std::string, std::string>> shards;
+    for (std::uint32_t shard = 4; shard >= 1; --shard)
+        shards.emplace_back("shard" + std::to_string(shard),
+                            SweepTable(RowsOf(info, {info.Replicas, shard, 4, false}, 1), info, forms[shard - 1]));
+    const TSweepMerge merged = MergeSweepTables(shards);
+    ASSERT_EQ(merged.Failure, "");
+    EXPECT_TRUE(merged.Missing.empty());
+    for (const TSweepFormat form : forms)
+        EXPECT_EQ(SweepTable(merged.Points, merged.Info, form), SweepTable(whole, info, form));
+
+    shards.erase(shards.begin() + 1); // shard 3: tasks 2, 6 (snr 11 replica 2, snr 13 replica 0)
+    const TSweepMerge partial = MergeSweepTables(shards);
+    EXPECT_EQ(partial.Failure, "");
+    EXPECT_EQ(partial.Missing, (std::vector<std::string>{"snr 11: replica 2 missing", "snr 13: replica 0 missing"}));
+    ASSERT_EQ(partial.Points.size(), 3u);
+    EXPECT_FALSE(partial.Points[0].Complete);
+    EXPECT_TRUE(partial.Points[1].Complete);
+}
+
+// Tables of other sweeps, a replica found twice, or a table of the window without the
+// columns that say how it was made are refused, and say which.
+TEST(SweepTest, TheMergeRefusesTablesOfAnotherSweep)
+{
+    const TSweepInfo info = Info();
+    const std::string mine = SweepTable(RowsOf(info, {info.Replicas, 1, 2, false}), info, TSweepFormat::Csv);
+    struct Case {
+        std::string other;
+        const char* says;
+    };
+    TSweepInfo seed = info, bits = info, version = info;
+    seed.Seed = 10;
+    bits.Limits.Errors.reset();
+    version.Version = "9.8.8";
+    const Case cases[] = {
+        {SweepTable(RowsOf(seed, {info.Replicas, 2, 2, false}), seed, TSweepFormat::Csv), "its seed is \"10\", not \"9\""},
+        {SweepTable(RowsOf(bits, {info.Replicas, 2, 2, false}), bits, TSweepFormat::Csv), "its errors_asked is \"\""},
+        {SweepTable(RowsOf(version, {info.Replicas, 2, 2, false}), version, TSweepFormat::Jsonl), "its version"},
+        {mine, "which another row holds too"},
+        {SweepCsv(RowsOf(info, {})), "has no sweep column"},
+    };
+    for (const Case& c : cases) {
+        const TSweepMerge merge = MergeSweepTables({{"a", mine}, {"b", c.other}});
+        EXPECT_NE(merge.Failure.find(c.says), std::string::npos) << merge.Failure;
+        EXPECT_EQ(merge.Failure.rfind("b row 1 ", 0), 0u) << merge.Failure;
+    }
 }
 
 } // namespace

@@ -51,6 +51,7 @@ expected_files() {
     share/eyediagram/palettes/cyan.pal \
     share/eyediagram/palettes/green.pal \
     share/eyediagram/palettes/thermal.pal \
+    share/eyediagram/sweep-array.sbatch \
     share/icons/hicolor/scalable/apps/eyediagram.svg \
     share/man/man1/eyediagram-snapshot.1.gz \
     share/man/man1/eyediagram.1.gz | LC_ALL=C sort
