@@ -7,7 +7,7 @@
 #include "ChannelResponse.h"
 
 // The designed transition-response table: h sampled at x = (95 - i) / 10 in single
-// precision, exactly as the window has always built it.
+// precision, as the window draws with it.
 std::array<float, PulseLength> DesignedPulse();
 
 #include <array>

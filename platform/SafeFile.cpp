@@ -468,7 +468,6 @@ Descriptor MakeTemporary(const Place& place, mode_t mode, std::string& temporary
 // leaves the name as it was and no temporary file behind.
 Outcome WriteReplacing(const Place& place, const struct stat* replaced, std::string_view bytes, std::string& error)
 {
-    const HeldBackEndingSignals heldBack;
     std::string temporary;
     // A new file gets the usual permissions less the umask; a replacement is private until
     // it has its predecessor's.
@@ -542,6 +541,9 @@ Outcome WriteReplacing(const Place& place, const struct stat* replaced, std::str
 // following a link, and acts on what was opened.
 Outcome WriteAt(Place& place, int& links, std::string_view bytes, const Rules& rules, std::string& error)
 {
+    // Held back from before the name is looked at, so that holding them back takes no time
+    // between the look and the check that the name still holds what was looked at.
+    const HeldBackEndingSignals heldBack;
     if (rules.ownFile && !IsOwnFolder(place.folder.Get())) {
         error = NotOwnFolder;
         return Outcome::Failed;
@@ -566,8 +568,12 @@ Outcome WriteAt(Place& place, int& links, std::string_view bytes, const Rules& r
             error = std::strerror(errno);
             return Outcome::Failed;
         }
-        if (status.st_dev != found.st_dev || status.st_ino != found.st_ino)
-            return Outcome::NameChanged;
+        // Judged again on what was opened: the name may have been changed since it was looked
+        // at, and a change seen here is no reason for another try.
+        if (!MayWriteInto(place.folder.Get(), status)) {
+            error = PlantedFile;
+            return Outcome::Failed;
+        }
         if (!S_ISREG(status.st_mode)) {
             if (rules.ownFile) {
                 error = NotRegular;

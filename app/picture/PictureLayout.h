@@ -37,7 +37,7 @@ constexpr int FormYOfRow(int row)
 }
 // The scale's tick for a value stands one pixel below the form's y of the value's row:
 // the scale was laid out with +2.0 at y 60 and -2.0 at y 380, the picture with +2 on
-// form y 59 and -2 on 379, and the window has always looked so.
+// form y 59 and -2 on 379.
 inline constexpr int ScaleTickBelowLevel = 1;
 constexpr int ScaleTickY(double level)
 {

@@ -87,22 +87,6 @@ protected:
         QTest::mouseClick(Find<QPushButton>(window, button), Qt::LeftButton);
     }
 
-    // The next message box that opens is closed as soon as it is up, its text put in said.
-    static void CloseNextMessageBox(QString& said)
-    {
-        auto* watch = new QTimer;
-        QObject::connect(watch, &QTimer::timeout, [watch, &said] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    said = box->text();
-                    box->close();
-                    watch->deleteLater();
-                    watch->stop();
-                }
-        });
-        watch->start(0);
-    }
-
     // The texts the window shows of the waveform's figures, in its order.
     static std::vector<std::string> ShownFigures(TChannelWindow* window)
     {
@@ -380,14 +364,12 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
     EXPECT_EQ(saved.count('\n'), 4) << "a heading and three points";
 
     // A folder that is not there: the box says so, and nothing is written.
-    SetSaveDialogAnswer([&](TSaveDialog& dialog) {
-        dialog.FileName = dir.filePath("gone/curve.csv").toStdString();
-        return true;
-    });
     QString said;
-    CloseNextMessageBox(said);
-    EXPECT_FALSE(sweep->SaveCurve());
-    SetSaveDialogAnswer(nullptr);
+    {
+        SaveAnswer answer(dir.filePath("gone/curve.csv").toStdString());
+        CloseNextMessageBox(said);
+        EXPECT_FALSE(sweep->SaveCurve());
+    }
     EXPECT_TRUE(said.contains("could not be saved")) << said.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("gone")));
 

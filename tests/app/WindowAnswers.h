@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -108,4 +109,21 @@ inline std::vector<std::string> CloseMessageBoxes()
             box->close();
         }
     return texts;
+}
+
+// The next message box that opens, modal or not, is closed as soon as it is up, its text
+// put in said.
+inline void CloseNextMessageBox(QString& said)
+{
+    auto* watch = new QTimer;
+    QObject::connect(watch, &QTimer::timeout, [watch, &said] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                said = box->text();
+                box->close();
+                watch->deleteLater();
+                watch->stop();
+            }
+    });
+    watch->start(0);
 }
