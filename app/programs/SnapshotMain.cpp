@@ -417,11 +417,12 @@ int Help()
         "\n"
         "Exit status: 0 when the picture was written; 1 when no display could be opened\n"
         "or start-up failed; 2 for bad arguments, a picture that could not be written\n"
-        "(any file OUT.png held is then left as it was) or output that could not be\n"
-        "written. Ended by Ctrl+C or SIGTERM, it exits with 130 or 143 and says whether\n"
-        "OUT.png was written. A sweep writes the rows it finished and those under way,\n"
-        "marked incomplete, then ends by the signal itself. --merge ends with 3 when\n"
-        "replicas are missing and --partial is not given.\n";
+        "(any file OUT.png held is then left as it was), output that could not be\n"
+        "written, or a sweep for which no thread could be made. Ended by Ctrl+C or\n"
+        "SIGTERM, it exits with 130 or 143 and says whether OUT.png was written. A sweep\n"
+        "writes the rows it finished and those under way, marked incomplete, then ends\n"
+        "by the signal itself. --merge ends with 3 when replicas are missing and\n"
+        "--partial is not given.\n";
     std::fwrite(help.data(), 1, help.size(), stdout);
     return 0;
 }
