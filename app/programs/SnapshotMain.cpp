@@ -682,15 +682,10 @@ int main(int argc, char** argv)
     if (const std::optional<std::string> wrong = Read(argc, argv, arguments, given))
         return Fail(*wrong);
     if (arguments.merging) {
-        if (NamesStandardOutput(arguments.merge.Out))
-            arguments.merge.Out.clear();
         Note(IdleOptionNotes(arguments, given));
         return FinishOutput(ProgramName, RunMergeCommand(arguments.merge, ProgramName));
     }
     if (arguments.sweeping) {
-        // Standard output, however named, is written as it stands.
-        if (NamesStandardOutput(arguments.sweep.Out))
-            arguments.sweep.Out.clear();
         Note(IdleOptionNotes(arguments, given));
         return FinishOutput(ProgramName, RunSweepCommand(arguments.sweep, ProgramName));
     }
@@ -789,7 +784,8 @@ int main(int argc, char** argv)
     }
     if (!arguments.bathtub.empty()) {
         const std::string csv = BathtubCsv(statistics);
-        if (!(bathtubToStandardOutput ? WriteAllTo(STDOUT_FILENO, csv, why) : SaveBytesToFile(arguments.bathtub, csv, why)))
+        // A name for standard output is written to it as it stands, by the save's own rule.
+        if (!SaveBytesToFile(arguments.bathtub, csv, why))
             return Fail("cannot write " + (bathtubToStandardOutput ? std::string("standard output") : arguments.bathtub) +
                         ": " + why);
         if (Interrupted != 0) {

@@ -35,6 +35,32 @@ std::string Short(double value)
     return text;
 }
 
+// Whether out (standard output when empty) can be written, said when not.
+bool CanWriteOutput(const std::string& out, const char* programName)
+{
+    std::string why;
+    if (out.empty() || CanSaveFile(out, why))
+        return true;
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, out.c_str(), why.c_str());
+    return false;
+}
+
+// Writes text to out, or to standard output when out is empty; false, having said why,
+// when it could not. A name for standard output is written to it as it stands.
+bool WriteOutput(const std::string& out, const std::string& text, const char* programName)
+{
+    if (out.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    std::string why;
+    if (SaveBytesToFile(out, text, why))
+        return true;
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, out.c_str(), why.c_str());
+    return false;
+}
+
 } // namespace
 
 int UsableCpus()
@@ -98,11 +124,8 @@ std::optional<std::string> ReadSweepOption(std::string_view option, const std::s
 
 int RunSweepCommand(const TSweepCommand& command, const char* programName, const TSweepRun::TThreadMaker& makeThread)
 {
-    std::string why;
-    if (!command.Out.empty() && !CanSaveFile(command.Out, why)) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, command.Out.c_str(), why.c_str());
+    if (!CanWriteOutput(command.Out, programName))
         return 2;
-    }
     // SIGINT and SIGTERM are held back in this thread and the workers it makes, and taken
     // by a thread of their own, which cancels the sweep: what it measured is still written.
     sigset_t ending, before;
@@ -182,25 +205,13 @@ int RunSweepCommand(const TSweepCommand& command, const char* programName, const
     if (endedBy != 0)
         std::fprintf(stderr, "%s: interrupted; the rows measured are written, those cut short marked incomplete\n",
                      programName);
-    if (command.Out.empty()) {
-        std::fwrite(table.data(), 1, table.size(), stdout);
-        std::fflush(stdout);
-        return finish(code);
-    }
-    if (!SaveBytesToFile(command.Out, table, why)) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, command.Out.c_str(), why.c_str());
-        return finish(2);
-    }
-    return finish(code);
+    return finish(WriteOutput(command.Out, table, programName) ? code : 2);
 }
 
 int RunMergeCommand(const TMergeCommand& command, const char* programName)
 {
-    std::string why;
-    if (!command.Out.empty() && !CanSaveFile(command.Out, why)) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, command.Out.c_str(), why.c_str());
+    if (!CanWriteOutput(command.Out, programName))
         return 2;
-    }
     std::vector<std::pair<std::string, std::string>> tables;
     for (const std::string& file : command.Files) {
         std::ifstream in(file, std::ios::binary);
@@ -223,14 +234,5 @@ int RunMergeCommand(const TMergeCommand& command, const char* programName)
         std::fprintf(stderr, "%s: replicas are missing; --partial writes the points found\n", programName);
         return 3;
     }
-    const std::string table = SweepTable(merge.Points, merge.Info, command.Format);
-    if (command.Out.empty()) {
-        std::fwrite(table.data(), 1, table.size(), stdout);
-        return 0;
-    }
-    if (!SaveBytesToFile(command.Out, table, why)) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, command.Out.c_str(), why.c_str());
-        return 2;
-    }
-    return 0;
+    return WriteOutput(command.Out, SweepTable(merge.Points, merge.Info, command.Format), programName) ? 0 : 2;
 }
