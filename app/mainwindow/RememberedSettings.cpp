@@ -32,8 +32,6 @@ constexpr const char* LastPaletteKey = "Palette/LastLoaded";
 constexpr const char* PictureFolderKey = "Pictures/Folder";
 constexpr const char* Off = "off";
 constexpr const char* Infinite = "inf";
-constexpr const char* RunSource = "run";
-constexpr const char* StreamSource = "stream";
 
 // A setting of the channel's as the window can show it: within its range and in tenths.
 std::optional<double> SettingOf(const std::optional<std::string>& text, double low, double high)
@@ -227,7 +225,8 @@ TChannelSettings TRememberedSettings::Channel() const
 
 TSourceKind TRememberedSettings::Source() const
 {
-    return Text(SourceKey) == StreamSource ? TSourceKind::Stream : TSourceKind::Run;
+    const TSourceRow* source = SourceNamed(Text(SourceKey).value_or(""));
+    return source ? source->Kind : TSourceKind::Run;
 }
 
 void TRememberedSettings::RememberChannel(const TChannelSettings& settings)
@@ -241,7 +240,7 @@ void TRememberedSettings::RememberChannel(const TChannelSettings& settings)
 
 void TRememberedSettings::RememberSource(TSourceKind source)
 {
-    settings_->setValue(SourceKey, source == TSourceKind::Stream ? StreamSource : RunSource);
+    settings_->setValue(SourceKey, QString(SourceRow(source).CommandName));
     Written();
 }
 
