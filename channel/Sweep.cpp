@@ -16,16 +16,25 @@ namespace {
 
 struct TAxisRow {
     TSweepAxis Axis;
-    const char* Name;
+    const char* Name;   // as --sweep names it
+    const char* Column; // the table's column of the setting
     double Lowest, Highest;
     bool ZeroIsOff;
 };
 
 const TAxisRow AxisRows[] = {
-    {TSweepAxis::Snr, "snr", MinSnrDb, MaxSnrDb, false},
-    {TSweepAxis::Density, "density", MinDensity, MaxDensity, false},
-    {TSweepAxis::Jitter, "jitter", MinJitterPercent, MaxJitterPercent, true},
+    {TSweepAxis::Snr, "snr", "snr_db", MinSnrDb, MaxSnrDb, false},
+    {TSweepAxis::Density, "density", "density", MinDensity, MaxDensity, false},
+    {TSweepAxis::Jitter, "jitter", "jitter_percent", MinJitterPercent, MaxJitterPercent, true},
 };
+
+const TAxisRow& AxisRowOf(TSweepAxis axis)
+{
+    for (const TAxisRow& row : AxisRows)
+        if (row.Axis == axis)
+            return row;
+    throw std::out_of_range("unknown sweep axis");
+}
 
 // A value on the range's grid, rounded to the grid's own decimals so that 0.1 steps give
 // 1.3, not 1.2999999999999998.
@@ -409,11 +418,8 @@ std::string SweepJson(const std::vector<TSweepPoint>& points)
 
 std::string SweepRangeText(const TSweepRange& range)
 {
-    for (const TAxisRow& row : AxisRows)
-        if (row.Axis == range.Axis)
-            return std::string(row.Name) + "=" + ShortestText(range.From) + ":" + ShortestText(range.To) + ":" +
-                   ShortestText(range.Step);
-    return "";
+    return std::string(AxisRowOf(range.Axis).Name) + "=" + ShortestText(range.From) + ":" + ShortestText(range.To) +
+           ":" + ShortestText(range.Step);
 }
 
 std::string SweepTable(const std::vector<TSweepPoint>& points, const TSweepInfo& info, TSweepFormat format)
@@ -555,11 +561,6 @@ std::vector<std::uint32_t> ReplicasFromText(std::string_view text)
 const char* const SweepColumns[] = {"sweep", "seed", "replicas", "bits_asked", "errors_asked", "version",
                                     "channel", "density", "snr_db", "jitter_percent"};
 
-const char* AxisColumn(TSweepAxis axis)
-{
-    return axis == TSweepAxis::Snr ? "snr_db" : axis == TSweepAxis::Density ? "density" : "jitter_percent";
-}
-
 } // namespace
 
 TSweepMerge MergeSweepTables(const std::vector<std::pair<std::string, std::string>>& tables)
@@ -620,7 +621,7 @@ TSweepMerge MergeSweepTables(const std::vector<std::pair<std::string, std::strin
                 base.JitterPercent = number("jitter_percent").value_or(0);
             }
             for (const char* column : SweepColumns) {
-                if (column == std::string_view(AxisColumn(merge.Info.Range.Axis)))
+                if (column == std::string_view(AxisRowOf(merge.Info.Range.Axis).Column))
                     continue;
                 const std::string* mine = Cell(row, column);
                 const std::string* theirs = Cell(*first, column);
@@ -630,7 +631,7 @@ TSweepMerge MergeSweepTables(const std::vector<std::pair<std::string, std::strin
                     return merge;
                 }
             }
-            const std::optional<double> value = number(AxisColumn(merge.Info.Range.Axis));
+            const std::optional<double> value = number(AxisRowOf(merge.Info.Range.Axis).Column);
             const auto point = std::find(values.begin(), values.end(), value.value_or(NAN));
             TSweepPoint measured;
             measured.Replicas = ReplicasFromText(*Cell(row, "replica"));
@@ -682,10 +683,7 @@ TSweepMerge MergeSweepTables(const std::vector<std::pair<std::string, std::strin
         merge.Failure = "the tables hold no rows";
         return merge;
     }
-    const TAxisRow* axis = nullptr;
-    for (const TAxisRow& row : AxisRows)
-        if (row.Axis == merge.Info.Range.Axis)
-            axis = &row;
+    const TAxisRow* axis = &AxisRowOf(merge.Info.Range.Axis);
     for (std::size_t p = 0; p < found.size(); ++p) {
         auto& rows = found[p];
         std::stable_sort(rows.begin(), rows.end(),
