@@ -284,6 +284,16 @@ const TOption Options[] = {
              return std::nullopt;
          return std::string("--errors-on changes nothing without --errors; every point runs to --bits");
      }},
+    {"--target", "RATE", TOption::Sweep,
+     "after the table, where each detector reaches\nthe error rate RATE (as 1e-4), read off between\nthe points, and "
+     "the gain between them; on\nstandard output when --out names a file, else\non standard error",
+     SweepMode, false,
+     [](const std::string& value, TArguments& arguments) { return ReadSweepOption("--target", value, arguments.sweep); },
+     [](const TArguments& arguments) -> TCheck {
+         if (arguments.sweep.Share.Pool)
+             return std::nullopt;
+         return std::string("--target changes nothing with --shard; read the crossings off the --merge");
+     }},
     {"--format", "csv|json|jsonl", TOption::Sweep,
      "the table's form (default csv); jsonl is an\nobject a line, so that files join by cat", SweepMode, false,
      [](const std::string& value, TArguments& arguments) {
@@ -472,6 +482,7 @@ std::optional<std::string> Read(int argc, char** argv, TArguments& arguments, st
         arguments.merge.Files = arguments.positional;
         arguments.merge.Format = arguments.sweep.Format;
         arguments.merge.Out = arguments.sweep.Out;
+        arguments.merge.Target = arguments.sweep.Target;
         return std::nullopt;
     }
     if (arguments.sweeping) {

@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 #include "SafeFile.h"
+#include "TargetCrossing.h"
 
 #include <algorithm>
 #include <atomic>
@@ -61,6 +62,19 @@ bool WriteOutput(const std::string& out, const std::string& text, const char* pr
     return false;
 }
 
+// Where the curve of points crosses target, a line a detector and a gain, beside the table
+// written to out: never into the table's own stream.
+void SayCrossings(const std::vector<TSweepPoint>& points, TSweepAxis axis, std::optional<double> target,
+                  const std::string& out)
+{
+    if (!target)
+        return;
+    std::FILE* stream = out.empty() || NamesStandardOutput(out) ? stderr : stdout;
+    for (const std::string& line : CrossingLines(points, axis, *target))
+        std::fprintf(stream, "%s\n", line.c_str());
+    std::fflush(stream);
+}
+
 } // namespace
 
 int UsableCpus()
@@ -112,6 +126,11 @@ std::optional<std::string> ReadSweepOption(std::string_view option, const std::s
         command.Share.Shard = *shard;
         command.Share.Shards = *shards;
         command.Share.Pool = false;
+    } else if (option == "--target") {
+        const std::optional<double> target = NumberFromText(value);
+        if (!target || !(*target > 0 && *target < 1))
+            return "--target must be an error rate above 0 and below 1, as 1e-4, not \"" + value + "\"";
+        command.Target = *target;
     } else if (option == "--log") {
         command.Log = true;
     } else if (option == "--out") {
@@ -205,7 +224,11 @@ int RunSweepCommand(const TSweepCommand& command, const char* programName, const
     if (endedBy != 0)
         std::fprintf(stderr, "%s: interrupted; the rows measured are written, those cut short marked incomplete\n",
                      programName);
-    return finish(WriteOutput(command.Out, table, programName) ? code : 2);
+    if (!WriteOutput(command.Out, table, programName))
+        return finish(2);
+    if (command.Share.Pool)
+        SayCrossings(run.CompletePoints(), command.Range.Axis, command.Target, command.Out);
+    return finish(code);
 }
 
 int RunMergeCommand(const TMergeCommand& command, const char* programName)
@@ -234,5 +257,12 @@ int RunMergeCommand(const TMergeCommand& command, const char* programName)
         std::fprintf(stderr, "%s: replicas are missing; --partial writes the points found\n", programName);
         return 3;
     }
-    return WriteOutput(command.Out, SweepTable(merge.Points, merge.Info, command.Format), programName) ? 0 : 2;
+    if (!WriteOutput(command.Out, SweepTable(merge.Points, merge.Info, command.Format), programName))
+        return 2;
+    std::vector<TSweepPoint> complete;
+    for (const TSweepPoint& point : merge.Points)
+        if (point.Complete)
+            complete.push_back(point);
+    SayCrossings(complete, merge.Info.Range.Axis, command.Target, command.Out);
+    return 0;
 }

@@ -28,12 +28,18 @@ struct TSweepCommand {
     bool EndBySignal = false;
     // The program's version, on every row.
     std::string Version;
+    // After the table, where each detector's curve crosses this rate and the gain between
+    // them (CrossingLines): on standard output when the table goes to a file, else on
+    // standard error, so that the table's stream holds the table alone. Not for a shard,
+    // whose rows are replicas, not a curve.
+    std::optional<double> Target;
 };
 
 // The CPUs the process may run on (its affinity mask), at least 1.
 int UsableCpus();
 
-// Reads a --bits, --errors, --format, --jobs, --out, --replica(s) or --shard value into command; on a mistake says why.
+// Reads a --bits, --errors, --format, --jobs, --out, --replica(s), --shard or --target value into command; on a
+// mistake says why.
 std::optional<std::string> ReadSweepOption(std::string_view option, const std::string& value, TSweepCommand& command);
 
 // eyediagram-snapshot --merge: tables of one sweep, written by shards or machines, pooled
@@ -44,6 +50,8 @@ struct TMergeCommand {
     std::string Out; // standard output when empty
     // Write the points found even when replicas are missing (and end with 0).
     bool Partial = false;
+    // As the sweep's: the crossings of the merged curve.
+    std::optional<double> Target;
 };
 
 // Reads the files, says on standard error what is missing, and writes the merged table;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <string>
 #include <string_view>
@@ -413,6 +414,8 @@ TEST_F(SnapshotCommandLine, ASweepsOptionsComeInAnyOrderAndThoseWithoutEffectAre
         {{"--bits", "500", "--sweep", "density=2:2.5:0.5", "--density", "3"}, {"--density changes nothing in a sweep of density"}},
         {{"--sweep", "snr=20:21:1", "--bits", "500", "--errors-on", "viterbi"}, {"--errors-on changes nothing without --errors"}},
         {{"--errors-on", "both", "--sweep", "snr=20:21:1", "--bits", "500", "--errors", "3"}, {}},
+        {{"--sweep", "snr=20:21:1", "--bits", "500", "--target", "1e-3", "--shard", "1/1"},
+         {"--target changes nothing with --shard"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
@@ -499,6 +502,46 @@ TEST(WindowHelpTest, HelpNamesTheChannelWindowAndTheDisplayMenu)
 }
 
 } // namespace
+
+// --target reads off where each detector reaches the rate, between the table's points,
+// beside the table and never in its stream: on standard error when the table goes to
+// standard output, on standard output when it goes to a file.
+TEST_F(SnapshotCommandLine, TargetReadsOffTheCrossingsBesideTheTable)
+{
+    const QStringList sweep{"--sweep", "snr=12:22:2", "--bits", "1000000", "--errors", "400"};
+    const Finished plain = Snapshot(sweep);
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors.toStdString();
+    const Finished toOutput = Snapshot(sweep + QStringList{"--target", "1e-2"});
+    ASSERT_EQ(toOutput.exitCode, 0) << toOutput.errors.toStdString();
+    EXPECT_EQ(toOutput.output, plain.output) << "the table alone on standard output";
+    const Finished toFile = Snapshot(sweep + QStringList{"--target", "0.01", "--out", "curve.csv"});
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.errors.toStdString();
+    EXPECT_EQ(ContentOf(PathOf("curve.csv")), plain.output);
+    EXPECT_EQ(toFile.errors, "");
+    EXPECT_EQ(QString::fromUtf8(toFile.output), toOutput.errors);
+
+    // The slicer's crossing read off the table's own rates at 20 and 22 dB, which bracket
+    // 1e-2, in log rate.
+    const QList<QByteArray> rows = plain.output.split('\n');
+    const int rate = static_cast<int>(rows[0].split(',').indexOf("slicer_rate"));
+    const double at20 = rows[5].split(',')[rate].toDouble(), at22 = rows[6].split(',')[rate].toDouble();
+    ASSERT_GT(at20, 1e-2);
+    ASSERT_LT(at22, 1e-2);
+    const double crossing = 20 + 2 * std::log(1e-2 / at20) / std::log(at22 / at20);
+    const QStringList lines = toOutput.errors.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << toOutput.errors.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QString("slicer reaches 1e-02 at snr %1 dB (95 % ").arg(crossing, 0, 'f', 2)))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Viterbi reaches 1e-02 at snr 1")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("Viterbi gains ")) << lines[2].toStdString();
+
+    for (const char* wrong : {"0", "1", "-1e-4", "rate"}) {
+        const Finished refused = Snapshot({"--sweep", "snr=20:21:1", "--target", wrong});
+        EXPECT_EQ(refused.exitCode, 2) << wrong;
+        EXPECT_TRUE(refused.errors.startsWith("eyediagram-snapshot: --target must be an error rate above 0 and below 1"))
+            << refused.errors.toStdString();
+    }
+}
 
 // Shards run one after the other, as a scheduler's array tasks, merge into the table of
 // one run of their replicas in any form; a shard missing is said and nothing is written,
