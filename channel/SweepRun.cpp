@@ -28,9 +28,10 @@ std::thread TSweepRun::MakeThread(std::function<void()> body)
 }
 
 TSweepRun::TSweepRun(const TChannelSettings& base, const TSweepRange& range, const TSweepLimits& limits,
-                     std::uint64_t seed, int jobs, const TThreadMaker& makeThread, const TSweepShare& share)
+                     std::uint64_t seed, int jobs, const TThreadMaker& makeThread, const TSweepShare& share,
+                     TSweepEvents events)
     : base_(base), range_(range), limits_(limits), seed_(seed), values_(SweepValues(range)), share_(share),
-      tasks_(TasksOf<TTask>(values_.size(), share)), points_(tasks_.size()), complete_(tasks_.size(), false),
+      events_(std::move(events)), tasks_(TasksOf<TTask>(values_.size(), share)), points_(tasks_.size()), complete_(tasks_.size(), false),
       measured_(tasks_.size(), false)
 {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -59,11 +60,17 @@ TSweepRun::TSweepRun(const TChannelSettings& base, const TSweepRange& range, con
             throw;
         }
     }
-    const std::lock_guard lock(mutex_);
-    if (workers_ == 0 && wanted_ > 0)
-        failure_ = "no thread could be made for the sweep: " + refused;
-    if (--running_ == 0)
-        ended_.notify_all();
+    bool over = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (workers_ == 0 && wanted_ > 0)
+            failure_ = "no thread could be made for the sweep: " + refused;
+        over = --running_ == 0;
+        if (over)
+            ended_.notify_all();
+    }
+    if (over && events_.Over)
+        events_.Over();
 }
 
 TSweepRun::~TSweepRun()
@@ -81,12 +88,16 @@ void TSweepRun::Work()
             TSweepPoint point = MeasurePoint(SettingsAt(base_, range_.Axis, value), limits_,
                                              SweepPointSeed(seed_, range_.Axis, value), cancel_, bitsDone_,
                                              tasks_[i].Replica);
-            const std::lock_guard lock(mutex_);
-            complete_[i] = point.Complete;
-            measured_[i] = true;
-            points_[i] = std::move(point);
-            if (complete_[i])
-                ++pointsDone_;
+            {
+                const std::lock_guard lock(mutex_);
+                complete_[i] = point.Complete;
+                measured_[i] = true;
+                points_[i] = std::move(point);
+                if (complete_[i])
+                    ++pointsDone_;
+            }
+            if (events_.TaskEnded)
+                events_.TaskEnded();
         }
     } catch (const std::exception& error) {
         // The curve would have a hole: none of it is worth going on for.
@@ -100,9 +111,15 @@ void TSweepRun::Work()
 
 void TSweepRun::WorkerEnded()
 {
-    const std::lock_guard lock(mutex_);
-    if (--running_ == 0)
-        ended_.notify_all();
+    bool over = false;
+    {
+        const std::lock_guard lock(mutex_);
+        over = --running_ == 0;
+        if (over)
+            ended_.notify_all();
+    }
+    if (over && events_.Over)
+        events_.Over();
 }
 
 bool TSweepRun::Finished() const

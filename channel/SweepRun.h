@@ -28,6 +28,15 @@ struct TSweepShare {
     bool Pool = true;
 };
 
+// What a run tells as it goes, each from whichever thread it happens on, never under the
+// run's lock (so a handler may read the run): TaskEnded as each task ends, complete or cut
+// short; Over once, when the sweep is over and Finished says so. A window hands them on to
+// its own thread; they must not destroy the run.
+struct TSweepEvents {
+    std::function<void()> TaskEnded;
+    std::function<void()> Over;
+};
+
 class TSweepRun {
 public:
     // Starts a thread running body; throws std::system_error, as std::thread does, when
@@ -40,7 +49,8 @@ public:
     // refuses a thread, the sweep goes on with those it has; with none, it is over at once
     // and Failure says why.
     TSweepRun(const TChannelSettings& base, const TSweepRange& range, const TSweepLimits& limits, std::uint64_t seed,
-              int jobs, const TThreadMaker& makeThread = MakeThread, const TSweepShare& share = {});
+              int jobs, const TThreadMaker& makeThread = MakeThread, const TSweepShare& share = {},
+              TSweepEvents events = {});
     // Cancels what is left and waits for the workers to stop.
     ~TSweepRun();
     TSweepRun(const TSweepRun&) = delete;
@@ -88,6 +98,7 @@ private:
     const std::uint64_t seed_;
     const std::vector<double> values_;
     const TSweepShare share_;
+    const TSweepEvents events_;
     struct TTask {
         std::size_t Point;
         std::uint32_t Replica;

@@ -177,3 +177,58 @@ TEST(SweepRunTest, ShardsShareTheTasksOutAndPoolingAddsTheReplicas)
 }
 
 } // namespace
+
+namespace {
+
+// Each task tells when it ends, from its worker, with the point already among those
+// complete; the end of the sweep tells once, after the last, with the run Finished; a
+// run that makes no thread tells its end too.
+TEST(SweepRunTest, EventsTellEachTaskAndTheEndOnce)
+{
+    std::atomic<int> ended = 0, over = 0, seenAtEnd = 0;
+    std::atomic<bool> finishedAtOver = false;
+    TSweepRun* running = nullptr;
+    std::atomic<bool> completeWhenTold = true;
+    TSweepEvents events;
+    events.TaskEnded = [&] {
+        const int n = ++ended;
+        if (static_cast<int>(running->PointsDone()) < n)
+            completeWhenTold = false;
+    };
+    events.Over = [&] {
+        ++over;
+        seenAtEnd = ended.load();
+        finishedAtOver = running->Finished();
+    };
+    {
+        // The events read the run: it is there before any worker runs a task.
+        std::atomic<bool> go = false;
+        const TSweepRun::TThreadMaker held = [&](std::function<void()> body) {
+            return std::thread([&go, body = std::move(body)] {
+                while (!go)
+                    std::this_thread::yield();
+                body();
+            });
+        };
+        TSweepRun run({}, {TSweepAxis::Snr, 12, 20, 2}, {2000, std::nullopt}, 1, 2, held, {}, events);
+        running = &run;
+        go = true;
+        run.Wait();
+    }
+    EXPECT_EQ(ended, 5);
+    EXPECT_EQ(over, 1);
+    EXPECT_EQ(seenAtEnd, 5);
+    EXPECT_TRUE(finishedAtOver);
+    EXPECT_TRUE(completeWhenTold);
+
+    over = 0;
+    const TSweepRun::TThreadMaker none = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+    };
+    TSweepRun refused({}, {TSweepAxis::Snr, 12, 20, 2}, {2000, std::nullopt}, 1, 2, none, {},
+                      {nullptr, [&] { ++over; }});
+    EXPECT_EQ(over, 1);
+    EXPECT_FALSE(refused.Failure().empty());
+}
+
+} // namespace
