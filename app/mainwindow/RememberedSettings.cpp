@@ -30,6 +30,7 @@ constexpr const char* PersistenceKey = "Display/Persistence";
 constexpr const char* ShownPaletteKey = "Palette/Shown";
 constexpr const char* LastPaletteKey = "Palette/LastLoaded";
 constexpr const char* PictureFolderKey = "Pictures/Folder";
+constexpr const char* CurveFolderKey = "Curves/Folder";
 constexpr const char* Off = "off";
 constexpr const char* Infinite = "inf";
 
@@ -304,6 +305,18 @@ std::string TRememberedSettings::PictureFolder() const
 void TRememberedSettings::RememberPictureFolder(const std::string& folder)
 {
     Write(PictureFolderKey, folder);
+}
+
+std::string TRememberedSettings::CurveFolder() const
+{
+    const std::string folder = Text(CurveFolderKey).value_or("");
+    std::error_code error;
+    return !folder.empty() && std::filesystem::is_directory(folder, error) ? folder : std::string();
+}
+
+void TRememberedSettings::RememberCurveFolder(const std::string& folder)
+{
+    Write(CurveFolderKey, folder);
 }
 
 std::optional<QPoint> TRememberedSettings::WindowPlace(const std::string& window) const

@@ -64,6 +64,9 @@ public:
     // The folder the last picture was saved in, when it is still a folder; else empty.
     std::string PictureFolder() const;
     void RememberPictureFolder(const std::string& folder);
+    // The folder the Sweep window's last curve was saved in, likewise.
+    std::string CurveFolder() const;
+    void RememberCurveFolder(const std::string& folder);
 
     // Where a window (named e.g. "Main" or "Channel") last stood: the top-left corner of
     // its frame on the desktop. Whether that is still on a screen is for the caller to see.

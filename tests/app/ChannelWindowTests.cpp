@@ -78,7 +78,7 @@ protected:
         boxes[0]->setValue(from);
         boxes[1]->setValue(to);
         boxes[2]->setValue(step);
-        sweep->findChild<QSpinBox*>()->setValue(bits);
+        sweep->findChild<QSpinBox*>("bits")->setValue(bits);
         return sweep;
     }
 
@@ -375,7 +375,7 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
 
     // A hundred million bits a point: none can complete before Cancel.
     const std::vector<TSweepPoint> before = sweep->Points();
-    sweep->findChild<QSpinBox*>()->setValue(100000000);
+    sweep->findChild<QSpinBox*>("bits")->setValue(100000000);
     Click(sweep, "start");
     ASSERT_TRUE(sweep->Running());
     // The window's own timer shows the sweep part done while it runs: the event loop goes
@@ -395,7 +395,7 @@ TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
     EXPECT_TRUE(Find<QPushButton>(sweep, "save")->isEnabled());
 
     // The next sweep's complete point takes the place of the curve before.
-    sweep->findChild<QSpinBox*>()->setValue(20000);
+    sweep->findChild<QSpinBox*>("bits")->setValue(20000);
     sweep->findChildren<QDoubleSpinBox*>()[0]->setValue(14);
     sweep->findChildren<QDoubleSpinBox*>()[1]->setValue(14);
     Click(sweep, "start");
