@@ -63,7 +63,7 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     : QDialog(mainWindow), mainWindow_(mainWindow), channel_(new QComboBox), density_(new QDoubleSpinBox),
       snr_(new QDoubleSpinBox), jitter_(new QDoubleSpinBox), source_(new QComboBox),
       ideal_(new QPushButton("&Ideal Channel")), reset_(new QPushButton("&Reset Figures")),
-      sweep_(new QPushButton("S&weep SNR...")), snrReference_(Value()), noiseGain_(Value()), detectorSigma_(Value()),
+      sweep_(new QPushButton("S&weep...")), snrReference_(Value()), noiseGain_(Value()), detectorSigma_(Value()),
       bathtub_(new TBathtubPlot), histogram_(new THistogramPlot)
 {
     setWindowTitle("Channel");
@@ -93,7 +93,7 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     sweep_->setObjectName("sweep");
     sweep_->setAutoDefault(false);
     sweep_->setToolTip("Measures the error rates of the slicer and the Viterbi detector on this channel over a "
-                       "range of SNR, in the background, and plots them.");
+                       "range of SNR, density or jitter, in the background, and plots them.");
 
     auto* settings = new QFormLayout;
     settings->addRow("&Channel:", channel_);

@@ -90,7 +90,7 @@ TSweepWindow::TSweepWindow(QWidget* parent, TComponent* owner, std::function<TCh
     : QDialog(parent), owner_(owner), channel_(std::move(channel)), axis_(new QComboBox), from_(SettingBox("from")),
       to_(SettingBox("to")), step_(SettingBox("step")), bits_(new QSpinBox), errors_(new QSpinBox),
       errorsOn_(new QComboBox), target_(new QComboBox), start_(new QPushButton("&Start")),
-      cancel_(new QPushButton("&Cancel")), save_(new QPushButton("Save &Curve...")), progress_(new QProgressBar),
+      cancel_(new QPushButton("&Cancel")), save_(new QPushButton("Save C&urve...")), progress_(new QProgressBar),
       chart_(new QChart), crossings_(new QLabel)
 {
     setWindowTitle("Sweep");
@@ -172,7 +172,9 @@ TSweepWindow::TSweepWindow(QWidget* parent, TComponent* owner, std::function<TCh
     auto* errors = new QHBoxLayout;
     errors->addWidget(errors_);
     errors->addWidget(errorsOn_);
-    settings->addRow("Stop at &errors:", errors);
+    auto* errorsLabel = new QLabel("Stop at e&rrors:");
+    errorsLabel->setBuddy(errors_);
+    settings->addRow(errorsLabel, errors);
     settings->addRow("T&arget rate:", target_);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {start_, cancel_, save_})
@@ -244,6 +246,7 @@ void TSweepWindow::Start()
     events.TaskEnded = [this] { QMetaObject::invokeMethod(this, [this] { TaskEnded(); }, Qt::QueuedConnection); };
     events.Over = [this] { QMetaObject::invokeMethod(this, [this] { Over(); }, Qt::QueuedConnection); };
     runAxis_ = axis;
+    runRange_ = *range;
     shown_ = 0;
     progress_->setRange(0, 1000);
     progress_->setValue(0);
@@ -278,6 +281,7 @@ void TSweepWindow::TaskEnded()
     points_ = run_->CompletePoints();
     shown_ = points_.size();
     curveAxis_ = runAxis_;
+    curveRange_ = runRange_;
     Plot();
     ShowCrossings();
     ShowProgress();
@@ -355,7 +359,7 @@ void TSweepWindow::Plot()
             predicted.append({SweptValue(point.Settings, curveAxis_), point.PredictedSlicerRate});
     predicted_->replace(predicted);
     if (!points_.empty()) {
-        double low = SweptValue(points_.front().Settings, curveAxis_), high = low;
+        double low = curveRange_.From, high = curveRange_.To;
         for (const TSweepPoint& point : points_) {
             low = std::min(low, SweptValue(point.Settings, curveAxis_));
             high = std::max(high, SweptValue(point.Settings, curveAxis_));

@@ -104,6 +104,8 @@ private:
     std::unique_ptr<TSweepRun> run_;
     TSweepAxis runAxis_ = TSweepAxis::Snr;
     TSweepAxis curveAxis_ = TSweepAxis::Snr;
+    // The range of the sweep the curve comes from: the plot spans it while points fill in.
+    TSweepRange runRange_{TSweepAxis::Snr, 0, 0, 1}, curveRange_{TSweepAxis::Snr, 0, 0, 1};
     // The run's complete points that the curve shows.
     std::size_t shown_ = 0;
     std::vector<TSweepPoint> points_;

@@ -338,7 +338,7 @@ TEST_F(ChannelWindowTest, ResetFiguresStartsTheStreamsFiguresAgain)
 
 } // namespace
 
-// "Sweep SNR..." measures the present channel in the background while the windows stay in
+// "Sweep..." measures the present channel in the background while the windows stay in
 // use, plots the slicer's and the detector's rates, and saves the curve; Cancel ends a
 // long sweep at once, keeping nothing half done, and the curve before stays shown.
 TEST_F(ChannelWindowTest, SweepSnrRunsInTheBackgroundPlotsAndSavesTheCurve)
