@@ -40,18 +40,21 @@ constexpr int ProgressMilliseconds = 100;
 // the channel takes and the range a sweep proposes.
 struct TAxisChoice {
     TSweepAxis Axis;
-    const char* Caption;
-    const char* Title; // of the plot's axis
+    const char* Item;    // in the box
+    const char* Caption; // in the plot's title
+    const char* Title;   // of the plot's axis
     const char* Suffix;
     double Lowest, Highest;
     double From, To, Step;
 };
 
 const TAxisChoice AxisChoices[] = {
-    {TSweepAxis::Snr, "SNR", "SNR (dB)", " dB", MinSnrDb, MaxSnrDb, MinSnrDb, 30, 1},
-    {TSweepAxis::Density, "density (PW50/T)", "PW50/T", "", MinDensity, MaxDensity, MinDensity, MaxDensity, 0.1},
+    {TSweepAxis::Snr, "SNR", "SNR", "SNR (dB)", " dB", MinSnrDb, MaxSnrDb, MinSnrDb, 30, 1},
+    {TSweepAxis::Density, "Density (PW50/T)", "density (PW50/T)", "PW50/T", "", MinDensity, MaxDensity, MinDensity,
+     MaxDensity, 0.1},
     // 0 is no jitter.
-    {TSweepAxis::Jitter, "jitter", "jitter (% of a bit period)", " %", 0, MaxJitterPercent, 0, MaxJitterPercent, 1},
+    {TSweepAxis::Jitter, "Jitter", "jitter", "jitter (% of a bit period)", " %", 0, MaxJitterPercent, 0,
+     MaxJitterPercent, 1},
 };
 
 const TAxisChoice& ChoiceOf(TSweepAxis axis)
@@ -97,8 +100,7 @@ TSweepWindow::TSweepWindow(QWidget* parent, TComponent* owner, std::function<TCh
     setModal(false);
     axis_->setObjectName("axis");
     for (const TAxisChoice& choice : AxisChoices)
-        axis_->addItem(QString(choice.Caption).replace(0, 1, QString(choice.Caption).at(0).toUpper()),
-                       static_cast<int>(choice.Axis));
+        axis_->addItem(choice.Item, static_cast<int>(choice.Axis));
     bits_->setObjectName("bits");
     bits_->setRange(1000, 100000000);
     bits_->setSingleStep(100000);

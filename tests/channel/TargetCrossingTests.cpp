@@ -92,7 +92,8 @@ TEST(TargetCrossingTest, CrossingsOfKnownCurves)
          4 + std::log(1e-4 / 3e-4) / std::log(4e-5 / 3e-4)},
         // No errors at 2: the crossing lies between 1 and 2 but cannot be read off.
         {"beside a point without errors", {{0, 1e-3, 5e-4, 2e-3}, {1, 2e-4, 1e-4, 4e-4}, {2, 0, 0, 3.7e-5}}, 1e-4,
-         TRateTrend::Falling, TCrossingKind::Crossed, nan, 1, 2, 1, 1 + std::log(1e-4 / 4e-4) / std::log(3.7e-5 / 4e-4)},
+         TRateTrend::Falling, TCrossingKind::Crossed, nan, 1, 2, 1,
+         1 + std::log(1e-4 / 4e-4) / std::log(3.7e-5 / 4e-4)},
         // Never below, nor is the upper bound: the span is open on the low-rate side.
         {"stays above", {{0, 1e-2, 5e-3, 2e-2}, {1, 1e-3, 5e-4, 2e-3}, {2, 3e-4, 5e-5, 6e-4}}, 1e-4,
          TRateTrend::Falling, TCrossingKind::StaysAbove, nan, nan, nan, 1 + std::log(0.2) / std::log(0.1), Inf},
