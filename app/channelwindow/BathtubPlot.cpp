@@ -82,6 +82,9 @@ TBathtubPlot::TBathtubPlot()
     bounds_->setName("no errors: 95 % bound");
     bounds_->setMarkerSize(BoundMarkerSize);
     bounds_->setLightMarker(BoundMarker());
+    // The legend's marker open as well.
+    bounds_->setColor(Qt::white);
+    bounds_->setBorderColor(Measured);
     chart->addSeries(bounds_);
     for (QLineSeries* wall : extrapolated_) {
         QPen pen(Extrapolated, 1.5);
