@@ -14,8 +14,9 @@ namespace {
 // samples are single-precision values made by sums of several terms, and the deviation
 // comes from sums of squares less the squared mean: a channel without noise or jitter
 // leaves the levels spread by that rounding alone, some 1e-7 of their distance, which
-// would read as a Q of millions. The least spread any setting makes (40 dB of noise) is a
-// Q of 25, so nothing measured is lost.
+// would read as a Q of millions. What any setting spreads them by reads in the hundreds at
+// most (the Lorentzian channel's residual interference at its lowest density about 150,
+// 1 % of jitter 33, 40 dB of noise 25), so nothing measured is lost.
 constexpr double LargestFiniteQ = 1e6;
 
 // A height that is not above 0 leaves no eye.
@@ -283,7 +284,7 @@ std::vector<std::pair<std::string, std::string>> ReportSettings(const TSignalSet
     const bool stream = signal.Source == TSourceKind::Stream;
     return {
         {"channel", kind.CommandName},
-        {"density", kind.UsesDensity ? ShortestText(channel.Density) : std::string("n/a")},
+        {"density", kind.UsesDensity ? FixedText(channel.Density, 1) : std::string("n/a")},
         {"snr", channel.SnrDb ? ShortestText(*channel.SnrDb) + " dB (" + kind.SnrReference + ")" : std::string("off")},
         {"jitter", channel.JitterPercent != 0 ? ShortestText(channel.JitterPercent) + " %" : std::string("off")},
         {"source", SourceRow(signal.Source).CommandName},

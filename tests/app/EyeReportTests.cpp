@@ -188,12 +188,12 @@ TEST(ReportSettingsTest, TheReportNamesItsSettingsFirst)
                       {"source", "run"}, {"seed", "n/a (the start-up seeds)"}, {"bits", "800"}}));
     TSignalSettings stream;
     stream.Channel.Kind = TChannelKind::Lorentzian;
-    stream.Channel.Density = 3.5;
+    stream.Channel.Density = 3.0;
     stream.Channel.SnrDb = 25.5;
     stream.Channel.JitterPercent = 5;
     stream.Source = TSourceKind::Stream;
     EXPECT_EQ(ReportSettings(stream, 42, 3000),
-              (TLines{{"channel", "lorentzian"}, {"density", "3.5"},
+              (TLines{{"channel", "lorentzian"}, {"density", "3.0"},
                       {"snr", std::string("25.5 dB (") + ChannelKindRow(TChannelKind::Lorentzian).SnrReference + ")"},
                       {"jitter", "5 %"}, {"source", "stream"}, {"seed", "42"}, {"bits", "3000"}}));
 }
