@@ -44,10 +44,12 @@ std::string Hundredths(double value)
 
 // Made with its chart: a chart set later would leave the view's first one behind.
 THistogramPlot::THistogramPlot()
-    : QChartView(new QChart), bars_(new QAreaSeries(new QLineSeries, new QLineSeries)), countAxis_(new QLogValueAxis),
-      menu_(nullptr)
+    : QChartView(new QChart), bars_(new QAreaSeries), countAxis_(new QLogValueAxis), menu_(nullptr)
 {
     QChart* chart = this->chart();
+    // The area's edges are its children: an area series does not own them.
+    bars_->setUpperSeries(new QLineSeries(bars_));
+    bars_->setLowerSeries(new QLineSeries(bars_));
     chart->setTitle("Samples at the bit instants");
     bars_->setName("samples");
     bars_->setPen(QPen(QColor(31, 119, 180), 1));
