@@ -46,9 +46,10 @@ public:
     static constexpr int Levels = 5; // -2..+2, index level + 2
     static constexpr int Eyes = 4;   // +1.5, +0.5, -0.5, -1.5: index 0 the top eye
     // The histogram's bins: HistogramBins of HistogramBinWidth from HistogramLowest; values
-    // beyond fall into the end bins.
-    static constexpr int HistogramBins = 300;
-    static constexpr double HistogramLowest = -3.0;
+    // beyond fall into the end bins. Half a bin below -3, so that every ideal level is a
+    // bin's centre (levels 1 apart, 50 bins) and noise-free samples fill one bin, not two.
+    static constexpr int HistogramBins = 301;
+    static constexpr double HistogramLowest = -3.01;
     static constexpr double HistogramBinWidth = 0.02;
 
     // Counts one instant whose written level is level (-2..+2); around points at its

@@ -3,10 +3,21 @@
 #include "ErrorRate.h"
 #include "NumberText.h"
 #include "Viterbi.h"
+#include "Waveform.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Above this Q the deviations sum to less than a millionth of the levels' distance. The
+// samples are single-precision values made by sums of several terms, and the deviation
+// comes from sums of squares less the squared mean: a channel without noise or jitter
+// leaves the levels spread by that rounding alone, some 1e-7 of their distance, which
+// would read as a Q of millions. What any setting spreads them by reads in the hundreds at
+// most (the Lorentzian channel's residual interference at its lowest density about 150,
+// 1 % of jitter 33, 40 dB of noise 25), so nothing measured is lost.
+constexpr double LargestFiniteQ = 1e6;
 
 // A height that is not above 0 leaves no eye.
 std::string HeightText(double height)
@@ -51,10 +62,11 @@ struct TEyeColumn {
 };
 
 const TEyeColumn EyeColumns[] = {
-    {"Q", " q", [](const TEyeOpening& o) { return std::isfinite(o.Q) ? FixedText(o.Q, 2) : std::string("infinite"); },
+    {"Q", " q", [](const TEyeOpening& o) { return o.Q <= LargestFiniteQ ? FixedText(o.Q, 2) : std::string("infinite"); },
      [](const std::string& levels) {
          return "Q of " + levels + ": the distance of the two levels' means over the sum of their deviations; 3.1 is "
-                "an error rate of 1e-3, 4.75 of 1e-6 for Gaussian noise.";
+                "an error rate of 1e-3, 4.75 of 1e-6 for Gaussian noise. Infinite when the deviations sum to less "
+                "than a millionth of the distance: the rounding of the samples, not noise.";
      }},
     {"Height 3\u03c3", " height 3 sigma", [](const TEyeOpening& o) { return HeightText(o.Height3Sigma); },
      [](const std::string& levels) {
@@ -72,6 +84,28 @@ const TEyeColumn EyeColumns[] = {
                 "lower one. It shrinks as more samples come.";
      }},
 };
+
+// The rate the eye width is read at.
+constexpr double WidthRate = 1e-3;
+
+// Whether the instants tell every phase the width counts as inside its walls (from the
+// instant outwards up to the first phase measured at or above rate) from one at rate: a
+// phase with errors is measured, one without only when its 95 % bound is below rate.
+bool WidthResolved(const TEyeStatistics& statistics, double rate)
+{
+    const std::int64_t instants = statistics.Instants();
+    const bool noneIsBelow = instants >= InstantsToBound(rate);
+    const auto n = static_cast<double>(instants);
+    for (const int step : {-1, 1})
+        for (int phase = step == -1 ? 0 : 1; phase >= -PhaseReach && phase <= PhaseReach; phase += step) {
+            const std::int64_t errors = statistics.ErrorsAt(phase);
+            if (static_cast<double>(errors) / n >= rate)
+                break;
+            if (errors == 0 && !noneIsBelow)
+                return false;
+        }
+    return true;
+}
 
 std::vector<TFigure> MakeFigures()
 {
@@ -130,13 +164,19 @@ std::vector<TFigure> MakeFigures()
     list("Eye width at 1e-3", "eye width at 1e-3", 10, false,
          [](const TFigureInputs& in) {
              const std::optional<double>& width = in.WidthAt1e3;
-             return in.Statistics->Instants() == 0 ? "n/a"
-                    : !width                        ? "not reached"
-                    : *width <= 0                   ? "closed"
-                                                    : FixedText(*width, 2) + " UI";
+             if (in.Statistics->Instants() == 0)
+                 return std::string("n/a");
+             if (width && *width <= 0)
+                 return std::string("closed");
+             if (!WidthResolved(*in.Statistics, WidthRate))
+                 return "not resolvable: needs at least " + std::to_string(InstantsToBound(WidthRate)) + " instants";
+             return !width ? std::string("not reached") : FixedText(*width, 2) + " UI";
          },
          TipOver("The part of the bit period (UI) in which sampling keeps the slicer's error rate below 1e-3, from "
-                 "the bathtub's walls interpolated between the waveform's ten sample phases",
+                 "the bathtub's walls interpolated between the waveform's ten sample phases. A phase without "
+                 "errors is known to be below 1e-3 only when its exact 95 % bound, 1 - 0.025^(1/N), is: from " +
+                     std::to_string(InstantsToBound(WidthRate)) +
+                     " instants on; until then a width with such a phase inside it is not resolvable",
                  "; over "));
     for (int level = -2; level <= 2; ++level)
         figures.push_back({"", "level " + std::to_string(level), TFigurePlace::ReportOnly, 0, 0, false,
@@ -219,4 +259,36 @@ std::vector<std::pair<std::string, std::string>> EyeFigureTexts(const TEyeFigure
         if (figure.OfWaveform)
             texts.emplace_back(figure.Name, figure.Text(inputs));
     return texts;
+}
+
+std::int64_t InstantsToBound(double rate)
+{
+    // From the bound's closed form, then by the interval itself to the count where it
+    // first falls below rate.
+    const auto noneBelow = [rate](std::int64_t instants) {
+        return ErrorRateInterval(0, static_cast<std::uint64_t>(instants)).Upper < rate;
+    };
+    auto instants = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::log(0.025) / std::log1p(-rate)));
+    while (instants > 1 && noneBelow(instants - 1))
+        --instants;
+    while (!noneBelow(instants))
+        ++instants;
+    return instants;
+}
+
+std::vector<std::pair<std::string, std::string>> ReportSettings(const TSignalSettings& signal,
+                                                                std::uint64_t streamSeed, std::int64_t instants)
+{
+    const TChannelSettings& channel = signal.Channel;
+    const TChannelKindRow& kind = ChannelKindRow(channel.Kind);
+    const bool stream = signal.Source == TSourceKind::Stream;
+    return {
+        {"channel", kind.CommandName},
+        {"density", kind.UsesDensity ? FixedText(channel.Density, 1) : std::string("n/a")},
+        {"snr", channel.SnrDb ? ShortestText(*channel.SnrDb) + " dB (" + kind.SnrReference + ")" : std::string("off")},
+        {"jitter", channel.JitterPercent != 0 ? ShortestText(channel.JitterPercent) + " %" : std::string("off")},
+        {"source", SourceRow(signal.Source).CommandName},
+        {"seed", stream ? std::to_string(streamSeed) : std::string("n/a (the start-up seeds)")},
+        {"bits", stream ? std::to_string(instants) : std::to_string(WaveLength / SamplesPerBit)},
+    };
 }

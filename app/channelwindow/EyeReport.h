@@ -5,6 +5,7 @@
 // it is and how it is written.
 
 #include "BitDecisions.h"
+#include "ChannelSettings.h"
 #include "EyeMeasurement.h"
 #include "EyeStatistics.h"
 
@@ -68,6 +69,19 @@ struct TStatisticalFigure {
 // Every figure of the traces in the report's order, gathered over what over says.
 std::vector<TStatisticalFigure> AllFigures(const TEyeStatistics& statistics, const TBitCount& viterbi,
                                            const std::string& over);
+
+// The least count of instants whose exact 95 % bound for no errors, 1 - 0.025^(1/N) (the
+// Clopper-Pearson upper end, as ErrorRateInterval gives it), is below rate: with fewer, a
+// sampling phase without errors cannot be told from one at rate. 3688 for 1e-3.
+std::int64_t InstantsToBound(double rate);
+
+// What a report was made with, in its order, as "key: text" lines before its figures: the
+// channel, its density, the SNR and what it is the ratio of, the jitter, the source of the
+// traces, the stream's seed (streamSeed; a Run's waveform comes from the generators'
+// start-up seeds) and the bits the traces were made of (a stream's: instants, each shown
+// once).
+std::vector<std::pair<std::string, std::string>> ReportSettings(const TSignalSettings& signal,
+                                                                std::uint64_t streamSeed, std::int64_t instants);
 
 // The waveform's figures as the window names them and their texts, in the report's order:
 // "RMS deviation", "Eye +1.5", "Eye +0.5", "Eye -0.5", "Eye -1.5", "Decision errors".

@@ -807,6 +807,10 @@ int main(int argc, char** argv)
     if (arguments.report) {
         // Never into the stream of a picture or a bathtub.
         std::FILE* report = output.standardOutput || bathtubToStandardOutput ? stderr : stdout;
+        for (const auto& [key, text] : ReportSettings({arguments.settings, arguments.source},
+                                                      arguments.seed.value_or(TTraceSource::DefaultSeed),
+                                                      statistics.Instants()))
+            std::fprintf(report, "%s: %s\n", key.c_str(), text.c_str());
         for (const TStatisticalFigure& figure : AllFigures(statistics, viterbi, std::string()))
             std::fprintf(report, "%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
     }

@@ -1,11 +1,14 @@
 #include "ErrorRate.h"
 #include "EyeReport.h"
+#include "NumberText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -93,4 +96,104 @@ TEST(ViterbiFiguresTest, TheRateIsThatOfTheEventsAndNoneIsBoundAsInASweep)
     EXPECT_EQ(TextOf(none, "viterbi error rate"), "0 (95 % below 3.69e-06)");
     EXPECT_EQ(TextOf(none, "viterbi error events"), "0");
     EXPECT_EQ(TextOf(none, "viterbi bits per event"), "n/a");
+}
+
+namespace {
+
+// count instants of each level, every phase sampled at the level moved by offset(level).
+template <typename Offset>
+TEyeStatistics Levels(int count, Offset offset)
+{
+    TEyeStatistics statistics;
+    std::array<float, Phases> around{};
+    for (int i = 0; i < count; ++i)
+        for (int level = -2; level <= 2; ++level) {
+            around.fill(static_cast<float>(level + offset(level, i)));
+            statistics.Add(level, around.data());
+        }
+    return statistics;
+}
+
+} // namespace
+
+// A channel without noise spreads its levels only by the samples' rounding, a float step
+// or so: that is no Q of millions but an infinite one. A real spread keeps its number.
+TEST(StatisticalFiguresTest, TheQOfAnEyeWithoutSpreadIsInfinite)
+{
+    // Every other sample of each level a float step off it.
+    const TEyeStatistics rounded = Levels(200, [](int level, int i) {
+        return i % 2 == 0 ? 0.0 : std::nextafter(float(level), 3.0f) - float(level);
+    });
+    ASSERT_GT(rounded.Eye(0)->Q, 1e6) << "the rounding the figure must not show";
+    const std::vector<TStatisticalFigure> figures = AllFigures(rounded, TBitCount{}, "a noise-free eye");
+    for (const char* eye : {"+1.5", "+0.5", "-0.5", "-1.5"})
+        EXPECT_EQ(TextOf(figures, std::string("eye ") + eye + " q"), "infinite") << eye;
+    EXPECT_EQ(TextOf(figures, "rms deviation"), "0.0000");
+
+    const TEyeStatistics noisy = Levels(200, [](int, int i) { return i % 2 == 0 ? -0.1 : 0.1; });
+    EXPECT_EQ(TextOf(AllFigures(noisy, TBitCount{}, "a noisy eye"), "eye +0.5 q"), "5.00");
+}
+
+// The eye width at 1e-3 needs each phase it counts inside the walls told from 1e-3: one
+// without errors only from 3688 instants on, where its exact 95 % bound first falls below.
+TEST(StatisticalFiguresTest, AWidthTheInstantsCannotResolveSaysHowManyItNeeds)
+{
+    const std::int64_t needed = InstantsToBound(1e-3);
+    EXPECT_EQ(needed, 3688);
+    EXPECT_LT(ErrorRateInterval(0, std::uint64_t(needed)).Upper, 1e-3);
+    EXPECT_GE(ErrorRateInterval(0, std::uint64_t(needed - 1)).Upper, 1e-3);
+    for (const double rate : {1e-2, 1e-6})
+        EXPECT_LT(ErrorRateInterval(0, std::uint64_t(InstantsToBound(rate))).Upper, rate);
+
+    // Wrong half a bit period either side for every instant, right elsewhere.
+    const auto walls = [](int instants) {
+        TEyeStatistics statistics;
+        std::array<float, Phases> around{};
+        around.front() = around.back() = 2.0f;
+        for (int i = 0; i < instants; ++i)
+            statistics.Add(0, around.data());
+        return statistics;
+    };
+    const auto width = [](const TEyeStatistics& statistics) {
+        return TextOf(AllFigures(statistics, TBitCount{}, "walls"), "eye width at 1e-3");
+    };
+    // The Run's 701 instants, and one short of the bound.
+    EXPECT_EQ(width(walls(701)), "not resolvable: needs at least 3688 instants");
+    EXPECT_EQ(width(walls(int(needed) - 1)), "not resolvable: needs at least 3688 instants");
+    // From there the walls' own width, as the sweep's table has it.
+    const TEyeStatistics enough = walls(int(needed));
+    ASSERT_TRUE(enough.EyeWidthAt(1e-3));
+    EXPECT_EQ(width(enough), FixedText(*enough.EyeWidthAt(1e-3), 2) + " UI");
+    // A phase with errors below the rate is measured, whatever the count.
+    TEyeStatistics measured = walls(2000);
+    std::array<float, Phases> around{};
+    around.fill(0.0f);
+    around[PhaseReach] = 2.0f;
+    measured.Add(0, around.data());
+    for (int phase = 1; phase < Phases - 1; ++phase) {
+        around.fill(0.0f);
+        around[std::size_t(phase)] = 2.0f;
+        measured.Add(0, around.data());
+    }
+    EXPECT_NE(width(measured).find(" UI"), std::string::npos) << width(measured);
+}
+
+// The report begins with what it was made with: the channel, its density, the SNR and what
+// it is the ratio of, the jitter, the source, the stream's seed and the bits.
+TEST(ReportSettingsTest, TheReportNamesItsSettingsFirst)
+{
+    using TLines = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ReportSettings(TSignalSettings{}, 7, 701),
+              (TLines{{"channel", "ideal"}, {"density", "n/a"}, {"snr", "off"}, {"jitter", "off"},
+                      {"source", "run"}, {"seed", "n/a (the start-up seeds)"}, {"bits", "800"}}));
+    TSignalSettings stream;
+    stream.Channel.Kind = TChannelKind::Lorentzian;
+    stream.Channel.Density = 3.0;
+    stream.Channel.SnrDb = 25.5;
+    stream.Channel.JitterPercent = 5;
+    stream.Source = TSourceKind::Stream;
+    EXPECT_EQ(ReportSettings(stream, 42, 3000),
+              (TLines{{"channel", "lorentzian"}, {"density", "3.0"},
+                      {"snr", std::string("25.5 dB (") + ChannelKindRow(TChannelKind::Lorentzian).SnrReference + ")"},
+                      {"jitter", "5 %"}, {"source", "stream"}, {"seed", "42"}, {"bits", "3000"}}));
 }

@@ -88,13 +88,14 @@ TEST_F(SnapshotCommandLine, WithThePictureOnStandardOutputTheReportGoesToStandar
         const Finished run = Snapshot({"--report", "3", out});
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_TRUE(IsPng(run.output)) << run.output.size() << " bytes";
-        EXPECT_TRUE(run.errors.startsWith("rms deviation: ")) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.startsWith("channel: ideal\n")) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains("\nrms deviation: ")) << run.errors.toStdString();
         EXPECT_TRUE(run.errors.contains("\neye +1.5: ")) << run.errors.toStdString();
     }
     // Named otherwise, the picture goes to its file and the report to standard output.
     const Finished run = Snapshot({"--report", "3", PathOf("eye.png")});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_TRUE(run.output.startsWith("rms deviation: "));
+    EXPECT_TRUE(run.output.startsWith("channel: ideal\n"));
     EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
 }
 

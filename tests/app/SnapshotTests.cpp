@@ -403,10 +403,13 @@ TEST(SnapshotChannelTest, ReportAndDescriptionFollowTheModelAndTheSameOptionsGiv
         RandomGen.Seed(1);
         NoiseGen.Seed(NoiseGenStartupSeed);
         SynthWave(TChannel(c.settings));
+        // What the report was made with, then the waveform's figures as always, then those
+        // of the statistical eye.
         QString expected;
+        for (const auto& [key, text] : ReportSettings({c.settings, TSourceKind::Run}, 0, 701))
+            expected += QString::fromStdString(key + ": " + text) + "\n";
         for (const auto& [name, text] : EyeFigureTexts(EyeFiguresOf(WaveView())))
             expected += QString::fromStdString(name).toLower() + ": " + QString::fromStdString(text) + "\n";
-        // The waveform's figures as always, then those of the statistical eye.
         EXPECT_TRUE(run.output.startsWith(expected + "bit instants: 701\n")) << run.output.toStdString();
         EXPECT_EQ(QImage(first).text("Description").toStdString(), DescribeChannel(c.settings) + "; phosphor display");
         EXPECT_EQ(QImage(first), QImage(second));
