@@ -1,5 +1,6 @@
 #include "EyeStatistics.h"
 
+#include "StatisticsPaths.h"
 #include "Waveform.h"
 
 #include <algorithm>
@@ -49,8 +50,7 @@ void TEyeStatistics::Add(int level, const float* around)
     ++stats.Count;
     stats.Sum += value;
     stats.SumOfSquares += value * value;
-    for (int p = 0; p < Phases; ++p)
-        errorsAt_[static_cast<std::size_t>(p)] += Decide(around[p]) != level;
+    CountSlicerErrors(level, around, errorsAt_.data());
     const int bin = static_cast<int>(std::floor((value - HistogramLowest) / HistogramBinWidth));
     ++histogram_[static_cast<std::size_t>(std::clamp(bin, 0, HistogramBins - 1))];
 }

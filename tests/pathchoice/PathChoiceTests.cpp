@@ -6,6 +6,7 @@
 #include "FadePaths.h"
 #include "PaletteConversion.h"
 #include "PathChoice.h"
+#include "StatisticsPaths.h"
 #include "StreamPaths.h"
 
 #include <gtest/gtest.h>
@@ -130,17 +131,18 @@ TEST(PathChoice, TheSwitchWinsOverAChoiceUntilItIsOff)
     EXPECT_EQ(ActivePathsByFamily().count("Steps"), 0U);
 }
 
-// The product's three families, each with the name of the path it would run unforced.
+// The product's families, each with the name of the path it would run unforced.
 std::map<std::string, std::string> FastestOfEveryFamily()
 {
     return {{"Fade", FadePaths().Name(FadePaths().Supported().back())},
             {"PaletteConversion", ConversionPaths().Name(ConversionPaths().Supported().back())},
-            {"Stream", StreamPaths().Name(StreamPaths().Supported().back())}};
+            {"Stream", StreamPaths().Name(StreamPaths().Supported().back())},
+            {"Statistics", StatisticsPaths().Name(StatisticsPaths().Supported().back())}};
 }
 
 std::map<std::string, std::string> EveryFamilyPlain()
 {
-    return {{"Fade", "Plain"}, {"PaletteConversion", "Plain"}, {"Stream", "Plain"}};
+    return {{"Fade", "Plain"}, {"PaletteConversion", "Plain"}, {"Stream", "Plain"}, {"Statistics", "Plain"}};
 }
 
 TEST(PlainPaths, TheSwitchPutsEveryFamilyOnItsPlainPathAndBack)
@@ -153,6 +155,7 @@ TEST(PlainPaths, TheSwitchPutsEveryFamilyOnItsPlainPathAndBack)
     EXPECT_EQ(FadePaths().Active(), FadePath::Plain);
     EXPECT_EQ(ConversionPaths().Active(), ConversionPath::Plain);
     EXPECT_EQ(StreamPaths().Active(), TStreamPath::Plain);
+    EXPECT_EQ(StatisticsPaths().Active(), TStatisticsPath::Plain);
     ForcePlainPaths(false);
     EXPECT_EQ(ActivePathsByFamily(), fastest);
 }

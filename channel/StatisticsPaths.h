@@ -1,0 +1,30 @@
+#pragma once
+
+// The eye statistics' inner loop: the slicer's decision at each of an instant's phases,
+// counted against the written level. The plain path decides each sample as
+// TEyeStatistics::Decide does; on x86-64 an AVX2 path compares all the phases against the
+// four thresholds at once, which gives the same count for every sample of magnitude below
+// 2^31 (a stream's samples stay within a few units). The count takes the path
+// StatisticsPaths() runs now (see PathChoice.h).
+
+#include "EyeStatistics.h"
+#include "PathChoice.h"
+
+#include <cstdint>
+
+// Slowest to fastest: "Plain", "Avx2".
+enum class TStatisticsPath {
+    Plain,
+#ifdef PATH_CHOICE_X86
+    Avx2,
+#endif
+};
+
+// errorsAt[p] += 1 for each phase p (0..Phases - 1) whose sample around[p] the slicer
+// decides other than level.
+using TCountSlicerErrors = void (*)(int level, const float* around, std::int64_t* errorsAt);
+
+// The loop's family ("Statistics"), for tests and benchmarks as StreamPaths() is.
+PathChoice<TStatisticsPath, TCountSlicerErrors>& StatisticsPaths();
+
+void CountSlicerErrors(int level, const float* around, std::int64_t* errorsAt);
