@@ -46,12 +46,12 @@ __attribute__((target("avx2"))) void CountAvx2(int level, const float* around, s
     const __m256i last = WrongAt(_mm256_loadu_ps(around + Phases - 8), written);
     Count(errorsAt, _mm256_castsi256_si128(first));
     Count(errorsAt + 4, _mm256_extracti128_si256(first, 1));
-    // Phases 7 to 10, the counter of phase 7 left alone.
-    const __m256i tail = _mm256_setr_epi64x(0, -1, -1, -1);
-    long long* at = reinterpret_cast<long long*>(errorsAt + 7);
-    const __m256i counts = _mm256_maskload_epi64(at, tail);
-    _mm256_maskstore_epi64(at, tail,
-                           _mm256_sub_epi64(counts, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(last, 1))));
+    // Phases 8 and 9 two at a time and phase 10 alone, each counter read as it was last
+    // written, so that the next instant's reads take the values straight from the writes.
+    const __m128i tail = _mm_srli_si128(_mm256_extracti128_si256(last, 1), 4);
+    __m128i* pair = reinterpret_cast<__m128i*>(errorsAt + 8);
+    _mm_storeu_si128(pair, _mm_sub_epi64(_mm_loadu_si128(pair), _mm_cvtepi32_epi64(tail)));
+    errorsAt[10] -= _mm_extract_epi32(tail, 2);
 }
 
 #endif // PATH_CHOICE_X86
