@@ -1,5 +1,12 @@
 #include "Viterbi.h"
 
+#include "ViterbiPaths.h"
+
+#ifdef PATH_CHOICE_X86
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -168,7 +175,129 @@ inline std::int8_t NrzOf(std::uint64_t path, int back)
     return static_cast<std::int8_t>(static_cast<int>(path >> back & 1) * 2 - 1);
 }
 
+// The plain path: the trellis worked on in locals, which the compiler keeps in registers
+// for the whole run.
+int RunPlain(float* metric, std::uint64_t* survivor, int best, const float* samples, std::size_t count,
+             std::int8_t* decided)
+{
+    std::array<float, 8> metrics;
+    std::array<std::uint64_t, 8> survivors;
+    std::memcpy(metrics.data(), metric, sizeof metrics);
+    std::memcpy(survivors.data(), survivor, sizeof survivors);
+    TTrellis trellis = LoadTrellis(metrics, survivors);
+    for (std::size_t i = 0; i < count; ++i) {
+        float y, scale;
+        Condition(samples[i], y, scale);
+        best = AdvanceTrellis(y, scale, trellis);
+        if (decided) {
+            std::uint64_t path;
+            const char* paths = reinterpret_cast<const char*>(trellis.Survivors.data());
+            std::memcpy(&path, paths + sizeof path * static_cast<std::size_t>(best), sizeof path);
+            decided[i] = NrzOf(path, TViterbiDetector::Depth);
+        }
+    }
+    StoreTrellis(trellis, metrics, survivors);
+    std::memcpy(metric, metrics.data(), sizeof metrics);
+    std::memcpy(survivor, survivors.data(), sizeof survivors);
+    return best;
+}
+
+#ifdef PATH_CHOICE_X86
+
+// The AVX2 path: the eight metrics in one vector and the survivors in two, with the plain
+// path's products, sums and comparisons lane for lane (this file is built without fused
+// multiply-adds), so that every metric and every decision, ties included, is the same.
+// The lowest metric is found on the two halves exactly as the plain path finds it.
+// Eight lanes: low's four, then high's.
+__attribute__((target("avx2"), always_inline)) inline __m256 Lanes(TFloat4 low, TFloat4 high)
+{
+    return _mm256_set_m128(std::bit_cast<__m128>(high), std::bit_cast<__m128>(low));
+}
+
+__attribute__((target("avx2"))) int RunAvx2(float* metric, std::uint64_t* survivor, int best,
+                                            const float* samples, std::size_t count, std::int8_t* decided)
+{
+    const __m256 zero = Lanes(ZeroLow, ZeroHigh), zeroSquared = Lanes(ZeroLowSquared, ZeroHighSquared);
+    const __m256 one = Lanes(OneLow, OneHigh), oneSquared = Lanes(OneLowSquared, OneHighSquared);
+    // Predecessors: state s comes from s / 2 and s / 2 + 4.
+    const __m256i fromZero = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i fromOne = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    const __m256i newBits = _mm256_setr_epi64x(0, 1, 0, 1);
+
+    __m256 metrics = _mm256_loadu_ps(metric);
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(survivor));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(survivor + 4));
+    TFloat4 lowest = LowestOf(std::bit_cast<TFloat4>(_mm256_castps256_ps128(metrics)),
+                              std::bit_cast<TFloat4>(_mm256_extractf128_ps(metrics, 1)));
+    for (std::size_t i = 0; i < count; ++i) {
+        float y, scale;
+        Condition(samples[i], y, scale);
+        const __m256 twoY = _mm256_set1_ps(2.0f * y), scales = _mm256_set1_ps(scale);
+        const __m256 viaZero =
+            _mm256_add_ps(_mm256_permutevar8x32_ps(metrics, fromZero),
+                          _mm256_sub_ps(_mm256_mul_ps(zeroSquared, scales), _mm256_mul_ps(zero, twoY)));
+        const __m256 viaOne =
+            _mm256_add_ps(_mm256_permutevar8x32_ps(metrics, fromOne),
+                          _mm256_sub_ps(_mm256_mul_ps(oneSquared, scales), _mm256_mul_ps(one, twoY)));
+        // A tie goes to the predecessor whose bit n-3 is 0.
+        const __m256 viaOneWins = _mm256_cmp_ps(viaOne, viaZero, _CMP_LT_OQ);
+        const __m256 next = _mm256_blendv_ps(viaZero, viaOne, viaOneWins);
+
+        // States 0 to 3 from survivors 0, 0, 1, 1 or 4, 4, 5, 5; states 4 to 7 from 2, 2,
+        // 3, 3 or 6, 6, 7, 7.
+        const __m256i wins = _mm256_castps_si256(viaOneWins);
+        const __m256i winsLow = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(wins));
+        const __m256i winsHigh = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(wins, 1));
+        const __m256i nextLow = _mm256_blendv_epi8(_mm256_permute4x64_epi64(low, 0x50),
+                                                   _mm256_permute4x64_epi64(high, 0x50), winsLow);
+        const __m256i nextHigh = _mm256_blendv_epi8(_mm256_permute4x64_epi64(low, 0xfa),
+                                                    _mm256_permute4x64_epi64(high, 0xfa), winsHigh);
+        low = _mm256_or_si256(_mm256_slli_epi64(nextLow, 1), newBits);
+        high = _mm256_or_si256(_mm256_slli_epi64(nextHigh, 1), newBits);
+
+        const __m128 lowestLanes = std::bit_cast<__m128>(lowest);
+        metrics = _mm256_sub_ps(next, _mm256_set_m128(lowestLanes, lowestLanes));
+        lowest = LowestOf(std::bit_cast<TFloat4>(_mm256_castps256_ps128(metrics)),
+                          std::bit_cast<TFloat4>(_mm256_extractf128_ps(metrics, 1)));
+        const __m128 newLowest = std::bit_cast<__m128>(lowest);
+        const int atLowest =
+            _mm256_movemask_ps(_mm256_cmp_ps(metrics, _mm256_set_m128(newLowest, newLowest), _CMP_EQ_OQ));
+        best = std::countr_zero(static_cast<unsigned>(atLowest));
+        if (decided) {
+            // Bit Depth of every survivor at once, in the sign bits.
+            constexpr int ToSign = 63 - TViterbiDetector::Depth;
+            const int bits = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(low, ToSign))) |
+                             _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(high, ToSign))) << 4;
+            decided[i] = static_cast<std::int8_t>((bits >> best & 1) * 2 - 1);
+        }
+    }
+    _mm256_storeu_ps(metric, metrics);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(survivor), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(survivor + 4), high);
+    return best;
+}
+
+#endif // PATH_CHOICE_X86
+
+constexpr Path<TViterbiPath, TViterbiRun> kPaths[] = {
+    {TViterbiPath::Plain, "Plain", &RunPlain, ProcessorFeatures::None},
+#ifdef PATH_CHOICE_X86
+    {TViterbiPath::Avx2, "Avx2", &RunAvx2, ProcessorFeatures::Avx | ProcessorFeatures::Avx2},
+#endif
+};
+
+PathChoice<TViterbiPath, TViterbiRun>& Paths()
+{
+    static PathChoice<TViterbiPath, TViterbiRun> paths("Viterbi", kPaths);
+    return paths;
+}
+
 } // namespace
+
+PathChoice<TViterbiPath, TViterbiRun>& ViterbiPaths()
+{
+    return Paths();
+}
 
 void TViterbiDetector::Reset()
 {
@@ -193,49 +322,25 @@ void TViterbiDetector::ResetKnowing(int previous1, int previous2, int previous3)
 
 std::optional<int> TViterbiDetector::Push(float sample)
 {
-    TTrellis trellis = LoadTrellis(Metric, Survivor);
-    float y, scale;
-    Condition(sample, y, scale);
-    Best = AdvanceTrellis(y, scale, trellis);
-    StoreTrellis(trellis, Metric, Survivor);
+    std::int8_t decided;
+    Best = Paths().Current().function(Metric.data(), Survivor.data(), Best, &sample, 1, &decided);
     if (Taken <= Depth && ++Taken <= Depth)
         return std::nullopt;
-    return NrzOf(Survivor[static_cast<std::size_t>(Best)], Depth);
+    return decided;
 }
 
 std::size_t TViterbiDetector::Push(std::span<const float> samples, std::span<std::int8_t> decided)
 {
     if (decided.size() < samples.size())
         throw std::invalid_argument("TViterbiDetector::Push: no room for the decisions");
-    // The trellis is worked on in locals, which the compiler keeps in registers for the
-    // whole run.
-    TTrellis trellis = LoadTrellis(Metric, Survivor);
-    int best = Best;
-    const auto advance = [&](float sample) {
-        float y, scale;
-        Condition(sample, y, scale);
-        best = AdvanceTrellis(y, scale, trellis);
-    };
-    const auto decision = [&] {
-        std::uint64_t path;
-        const char* survivors = reinterpret_cast<const char*>(trellis.Survivors.data());
-        std::memcpy(&path, survivors + sizeof path * static_cast<std::size_t>(best), sizeof path);
-        return NrzOf(path, Depth);
-    };
-    std::size_t taken = 0, written = 0;
+    const TViterbiRun run = Paths().Current().function;
     // The first Depth samples of a stream give no decision yet.
-    for (; taken < samples.size() && Taken <= Depth; ++taken) {
-        advance(samples[taken]);
-        if (++Taken > Depth)
-            decided[written++] = decision();
-    }
-    for (; taken < samples.size(); ++taken) {
-        advance(samples[taken]);
-        decided[written++] = decision();
-    }
-    StoreTrellis(trellis, Metric, Survivor);
-    Best = best;
-    return written;
+    const std::size_t early = std::min(samples.size(), static_cast<std::size_t>(Depth - std::min(Taken, Depth)));
+    Best = run(Metric.data(), Survivor.data(), Best, samples.data(), early, nullptr);
+    const std::size_t rest = samples.size() - early;
+    Best = run(Metric.data(), Survivor.data(), Best, samples.data() + early, rest, decided.data());
+    Taken = static_cast<int>(std::min<std::size_t>(Depth + 1, static_cast<std::size_t>(Taken) + samples.size()));
+    return rest;
 }
 
 std::size_t TViterbiDetector::Flush(std::span<std::int8_t> decided)
