@@ -27,12 +27,11 @@ double TLevelStatistics::Sigma() const
     return std::sqrt(std::max(0.0, SumOfSquares / static_cast<double>(Count) - mean * mean));
 }
 
+static_assert(Phases == SlicerPhases, "the slicer's count covers every phase");
+
 int TEyeStatistics::Decide(double sample)
 {
-    // Truncation of sample +- 0.5 in double: exact for every float, so that halfway values
-    // go away from zero as std::lround would send them.
-    const int nearest = static_cast<int>(sample + (sample < 0 ? -0.5 : 0.5));
-    return std::clamp(nearest, -2, 2);
+    return SlicerLevel(sample);
 }
 
 void TEyeStatistics::Add(int level, const float* around)

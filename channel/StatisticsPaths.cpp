@@ -8,13 +8,13 @@ namespace {
 
 void CountPlain(int level, const float* around, std::int64_t* errorsAt)
 {
-    for (int p = 0; p < Phases; ++p)
-        errorsAt[p] += TEyeStatistics::Decide(around[p]) != level;
+    for (int p = 0; p < SlicerPhases; ++p)
+        errorsAt[p] += SlicerLevel(around[p]) != level;
 }
 
 #ifdef PATH_CHOICE_X86
 
-static_assert(Phases == 11, "the AVX2 path counts 11 phases: 8, then the last 3 of the 8 ending the run");
+static_assert(SlicerPhases == 11, "the AVX2 path counts 11 phases: 8, then the last 3 of the 8 ending the run");
 
 // The slicer's level is how many of +0.5 and +1.5 the sample reaches, less how many of
 // -0.5 and -1.5 it reaches from above: exactly Decide's rounding half away from zero,
@@ -43,7 +43,7 @@ __attribute__((target("avx2"))) void CountAvx2(int level, const float* around, s
     const __m256i written = _mm256_set1_epi32(level);
     const __m256i first = WrongAt(_mm256_loadu_ps(around), written);
     // Phases 3 to 10; of these only 8 to 10 are new.
-    const __m256i last = WrongAt(_mm256_loadu_ps(around + Phases - 8), written);
+    const __m256i last = WrongAt(_mm256_loadu_ps(around + SlicerPhases - 8), written);
     Count(errorsAt, _mm256_castsi256_si128(first));
     Count(errorsAt + 4, _mm256_extracti128_si256(first, 1));
     // Phases 8 and 9 two at a time and phase 10 alone, each counter read as it was last

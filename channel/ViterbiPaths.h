@@ -19,12 +19,16 @@ enum class TViterbiPath {
 #endif
 };
 
-// Advances the trellis, metric[8] and survivor[8], through count samples from best (the
-// state whose survivor gives the decisions); writes the decision of each sample on the bit
-// TViterbiDetector::Depth periods before it into decided[i] (none if decided is null) and
-// returns the best state after the last.
+// Advances the trellis, metric[8] and survivor[8] as TViterbiDetector holds them, through
+// count samples from best (the state whose survivor gives the decisions); writes the
+// decision of each sample on the bit depth periods before it (-1 or +1, depth below 64)
+// into decided[i] (none if decided is null) and returns the best state after the last.
 using TViterbiRun = int (*)(float* metric, std::uint64_t* survivor, int best, const float* samples, std::size_t count,
-                            std::int8_t* decided);
+                            std::int8_t* decided, int depth);
 
 // The family ("Viterbi"), for tests and benchmarks as StreamPaths() is.
 PathChoice<TViterbiPath, TViterbiRun>& ViterbiPaths();
+
+// The same through the path run now.
+int RunViterbi(float* metric, std::uint64_t* survivor, int best, const float* samples, std::size_t count,
+               std::int8_t* decided, int depth);

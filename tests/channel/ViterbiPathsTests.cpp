@@ -94,8 +94,8 @@ TEST_P(ViterbiPathTest, LeavesThePlainPathsTrellis)
         int best[2] = {0, 0};
         std::int8_t decided[2];
         for (std::size_t n = 0; n < samples.size(); ++n) {
-            best[0] = plain(metrics[0], survivors[0], best[0], &samples[n], 1, &decided[0]);
-            best[1] = path(metrics[1], survivors[1], best[1], &samples[n], 1, &decided[1]);
+            best[0] = plain(metrics[0], survivors[0], best[0], &samples[n], 1, &decided[0], Depth);
+            best[1] = path(metrics[1], survivors[1], best[1], &samples[n], 1, &decided[1], Depth);
             ASSERT_EQ(std::memcmp(metrics[1], metrics[0], sizeof metrics[0]), 0) << "sample " << n;
             ASSERT_EQ(std::memcmp(survivors[1], survivors[0], sizeof survivors[0]), 0) << "sample " << n;
             ASSERT_EQ(best[1], best[0]) << "sample " << n;

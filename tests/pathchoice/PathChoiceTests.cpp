@@ -8,6 +8,7 @@
 #include "PathChoice.h"
 #include "StatisticsPaths.h"
 #include "StreamPaths.h"
+#include "ViterbiPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -137,12 +138,14 @@ std::map<std::string, std::string> FastestOfEveryFamily()
     return {{"Fade", FadePaths().Name(FadePaths().Supported().back())},
             {"PaletteConversion", ConversionPaths().Name(ConversionPaths().Supported().back())},
             {"Stream", StreamPaths().Name(StreamPaths().Supported().back())},
-            {"Statistics", StatisticsPaths().Name(StatisticsPaths().Supported().back())}};
+            {"Statistics", StatisticsPaths().Name(StatisticsPaths().Supported().back())},
+            {"Viterbi", ViterbiPaths().Name(ViterbiPaths().Supported().back())}};
 }
 
 std::map<std::string, std::string> EveryFamilyPlain()
 {
-    return {{"Fade", "Plain"}, {"PaletteConversion", "Plain"}, {"Stream", "Plain"}, {"Statistics", "Plain"}};
+    return {{"Fade", "Plain"}, {"PaletteConversion", "Plain"}, {"Stream", "Plain"}, {"Statistics", "Plain"},
+            {"Viterbi", "Plain"}};
 }
 
 TEST(PlainPaths, TheSwitchPutsEveryFamilyOnItsPlainPathAndBack)
@@ -156,6 +159,7 @@ TEST(PlainPaths, TheSwitchPutsEveryFamilyOnItsPlainPathAndBack)
     EXPECT_EQ(ConversionPaths().Active(), ConversionPath::Plain);
     EXPECT_EQ(StreamPaths().Active(), TStreamPath::Plain);
     EXPECT_EQ(StatisticsPaths().Active(), TStatisticsPath::Plain);
+    EXPECT_EQ(ViterbiPaths().Active(), TViterbiPath::Plain);
     ForcePlainPaths(false);
     EXPECT_EQ(ActivePathsByFamily(), fastest);
 }
