@@ -1,5 +1,7 @@
 #include "Channel.h"
 
+#include "StreamPaths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,9 +55,7 @@ void TChannel::FilterNoise(const double* white, std::span<double> out) const
     const std::size_t before = noiseTaps_.size() - 1;
     for (std::size_t k = 0; k < noiseTaps_.size(); ++k) {
         const double tap = noiseTaps_[k];
-        const double* from = white + (before - k);
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] += tap * from[i];
+        AddTapped(out.data(), white + (before - k), tap, static_cast<int>(out.size()));
     }
 }
 

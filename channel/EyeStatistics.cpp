@@ -1,5 +1,6 @@
 #include "EyeStatistics.h"
 
+#include "StatisticsPaths.h"
 #include "Waveform.h"
 
 #include <algorithm>
@@ -26,12 +27,11 @@ double TLevelStatistics::Sigma() const
     return std::sqrt(std::max(0.0, SumOfSquares / static_cast<double>(Count) - mean * mean));
 }
 
+static_assert(Phases == SlicerPhases, "the slicer's count covers every phase");
+
 int TEyeStatistics::Decide(double sample)
 {
-    // Truncation of sample +- 0.5 in double: exact for every float, so that halfway values
-    // go away from zero as std::lround would send them.
-    const int nearest = static_cast<int>(sample + (sample < 0 ? -0.5 : 0.5));
-    return std::clamp(nearest, -2, 2);
+    return SlicerLevel(sample);
 }
 
 void TEyeStatistics::Add(int level, const float* around)
@@ -49,8 +49,7 @@ void TEyeStatistics::Add(int level, const float* around)
     ++stats.Count;
     stats.Sum += value;
     stats.SumOfSquares += value * value;
-    for (int p = 0; p < Phases; ++p)
-        errorsAt_[static_cast<std::size_t>(p)] += Decide(around[p]) != level;
+    CountSlicerErrors(level, around, errorsAt_.data());
     const int bin = static_cast<int>(std::floor((value - HistogramLowest) / HistogramBinWidth));
     ++histogram_[static_cast<std::size_t>(std::clamp(bin, 0, HistogramBins - 1))];
 }

@@ -1,5 +1,7 @@
 #include "LorentzianResponse.h"
 
+#include "StreamPaths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,10 +37,6 @@ void TLorentzianResponse::Delayed(double delay, std::span<double> out) const
         head[u] = HeadResponse(static_cast<double>(u - Offset - LorentzianTableSpan.Centre) / SamplesPerBit - delay,
                                density_);
     std::fill(out.begin(), out.end(), 0.0);
-    for (int m = -EqualiserReach; m <= EqualiserReach; ++m) {
-        const double tap = equaliser_.Taps[m + EqualiserReach];
-        const double* shifted = head + Offset - SamplesPerBit * m;
-        for (int j = 0; j < Length; ++j)
-            out[j] += tap * shifted[j];
-    }
+    for (int m = -EqualiserReach; m <= EqualiserReach; ++m)
+        AddTapped(out.data(), head + Offset - SamplesPerBit * m, equaliser_.Taps[m + EqualiserReach], Length);
 }

@@ -26,6 +26,12 @@ inline void ScaledLoop(float* __restrict out, const double* __restrict shape, do
         out[j] += static_cast<float>(value * shape[j]);
 }
 
+inline void TappedLoop(double* __restrict out, const double* __restrict shape, double tap, int count)
+{
+    for (int j = 0; j < count; ++j)
+        out[j] += tap * shape[j];
+}
+
 void MultiplePlain(float* out, const float* shape, float factor, int count)
 {
     MultipleLoop(out, shape, factor, count);
@@ -37,6 +43,10 @@ void BlendPlain(float* out, const float* before, const float* after, float wBefo
 void ScaledPlain(float* out, const double* shape, double value, int count)
 {
     ScaledLoop(out, shape, value, count);
+}
+void TappedPlain(double* out, const double* shape, double tap, int count)
+{
+    TappedLoop(out, shape, tap, count);
 }
 
 #ifdef PATH_CHOICE_X86
@@ -57,6 +67,10 @@ __attribute__((target("avx"))) void ScaledAvx(float* out, const double* shape, d
 {
     ScaledLoop(out, shape, value, count);
 }
+__attribute__((target("avx"))) void TappedAvx(double* out, const double* shape, double tap, int count)
+{
+    TappedLoop(out, shape, tap, count);
+}
 
 __attribute__((target("avx512f"))) void MultipleAvx512(float* out, const float* shape, float factor, int count)
 {
@@ -71,15 +85,19 @@ __attribute__((target("avx512f"))) void ScaledAvx512(float* out, const double* s
 {
     ScaledLoop(out, shape, value, count);
 }
+__attribute__((target("avx512f"))) void TappedAvx512(double* out, const double* shape, double tap, int count)
+{
+    TappedLoop(out, shape, tap, count);
+}
 
 #endif // PATH_CHOICE_X86
 
 // Indexed by TStreamPath, slowest first.
 constexpr Path<TStreamPath, TStreamLoops> kPaths[] = {
-    {TStreamPath::Plain, "Plain", {&MultiplePlain, &BlendPlain, &ScaledPlain}, ProcessorFeatures::None},
+    {TStreamPath::Plain, "Plain", {&MultiplePlain, &BlendPlain, &ScaledPlain, &TappedPlain}, ProcessorFeatures::None},
 #ifdef PATH_CHOICE_X86
-    {TStreamPath::Avx, "Avx", {&MultipleAvx, &BlendAvx, &ScaledAvx}, ProcessorFeatures::Avx},
-    {TStreamPath::Avx512, "Avx512", {&MultipleAvx512, &BlendAvx512, &ScaledAvx512}, ProcessorFeatures::Avx512f},
+    {TStreamPath::Avx, "Avx", {&MultipleAvx, &BlendAvx, &ScaledAvx, &TappedAvx}, ProcessorFeatures::Avx},
+    {TStreamPath::Avx512, "Avx512", {&MultipleAvx512, &BlendAvx512, &ScaledAvx512, &TappedAvx512}, ProcessorFeatures::Avx512f},
 #endif
 };
 
@@ -111,4 +129,9 @@ void AddBlend(float* out, const float* before, const float* after, float wBefore
 void AddScaled(float* out, const double* shape, double value, int count)
 {
     Paths().Current().function.Scaled(out, shape, value, count);
+}
+
+void AddTapped(double* out, const double* shape, double tap, int count)
+{
+    Paths().Current().function.Tapped(out, shape, tap, count);
 }

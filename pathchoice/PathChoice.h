@@ -2,14 +2,15 @@
 
 // Interchangeable paths for one job: a plain one, which defines the result, then wider
 // ones that only some processors run and that give the plain one's result to the last
-// bit. Three families choose this way: the persistence fade (raster/FadePaths.h), the
-// palette conversion (platform/PaletteConversion.h) and the stream's inner loops
-// (channel/StreamPaths.h). Each family lists its paths in a table, each with what it
-// needs of the processor; the family settles on the fastest one this processor runs
-// when it is first used, unless another is chosen. One switch forces every family onto
-// its plain path, to rule the fast paths out when chasing a wrong result: the function
-// below, or the environment variable EYEDIAGRAM_PLAIN_PATHS set to anything but empty
-// or 0 when the first family is set up.
+// bit. Five families choose this way: the persistence fade (raster/FadePaths.h), the
+// palette conversion (platform/PaletteConversion.h), the stream's inner loops
+// (channel/StreamPaths.h), the eye statistics' slicer count (channel/StatisticsPaths.h)
+// and the Viterbi detector (channel/ViterbiPaths.h). Each family lists its paths in a
+// table, each with what it needs of the processor; the family settles on the fastest
+// one this processor runs when it is first used, unless another is chosen. One switch
+// forces every family onto its plain path, to rule the fast paths out when chasing a
+// wrong result: the function below, or the environment variable EYEDIAGRAM_PLAIN_PATHS
+// set to anything but empty or 0 when the first family is set up.
 
 #include <atomic>
 #include <cstddef>

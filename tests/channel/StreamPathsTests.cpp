@@ -45,6 +45,13 @@ TEST_P(StreamPathTest, GivesThePlainPathsFloatsAtEveryLengthAndAlignment)
     for (int offset = 0; offset < 16; ++offset)
         for (int count = 0; count <= 450; count += (count < 40 ? 1 : 7)) {
             SCOPED_TRACE(testing::Message() << "offset " << offset << ", count " << count);
+            const auto tapped = [&](TStreamPath p) {
+                std::vector<double> out = shape;
+                StreamPaths().Of(p).Tapped(out.data() + offset, shape.data() + (offset + 9) % 16, 0.37, count);
+                return out;
+            };
+            ASSERT_EQ(std::memcmp(tapped(path).data(), tapped(TStreamPath::Plain).data(), shape.size() * sizeof(double)), 0)
+                << "the taps' loop";
             const auto run = [&](TStreamPath p, int loop) {
                 std::vector<float> out = start;
                 float* o = out.data() + offset;

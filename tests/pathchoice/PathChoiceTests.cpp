@@ -6,7 +6,9 @@
 #include "FadePaths.h"
 #include "PaletteConversion.h"
 #include "PathChoice.h"
+#include "StatisticsPaths.h"
 #include "StreamPaths.h"
+#include "ViterbiPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -130,17 +132,20 @@ TEST(PathChoice, TheSwitchWinsOverAChoiceUntilItIsOff)
     EXPECT_EQ(ActivePathsByFamily().count("Steps"), 0U);
 }
 
-// The product's three families, each with the name of the path it would run unforced.
+// The product's families, each with the name of the path it would run unforced.
 std::map<std::string, std::string> FastestOfEveryFamily()
 {
     return {{"Fade", FadePaths().Name(FadePaths().Supported().back())},
             {"PaletteConversion", ConversionPaths().Name(ConversionPaths().Supported().back())},
-            {"Stream", StreamPaths().Name(StreamPaths().Supported().back())}};
+            {"Stream", StreamPaths().Name(StreamPaths().Supported().back())},
+            {"Statistics", StatisticsPaths().Name(StatisticsPaths().Supported().back())},
+            {"Viterbi", ViterbiPaths().Name(ViterbiPaths().Supported().back())}};
 }
 
 std::map<std::string, std::string> EveryFamilyPlain()
 {
-    return {{"Fade", "Plain"}, {"PaletteConversion", "Plain"}, {"Stream", "Plain"}};
+    return {{"Fade", "Plain"}, {"PaletteConversion", "Plain"}, {"Stream", "Plain"}, {"Statistics", "Plain"},
+            {"Viterbi", "Plain"}};
 }
 
 TEST(PlainPaths, TheSwitchPutsEveryFamilyOnItsPlainPathAndBack)
@@ -153,6 +158,8 @@ TEST(PlainPaths, TheSwitchPutsEveryFamilyOnItsPlainPathAndBack)
     EXPECT_EQ(FadePaths().Active(), FadePath::Plain);
     EXPECT_EQ(ConversionPaths().Active(), ConversionPath::Plain);
     EXPECT_EQ(StreamPaths().Active(), TStreamPath::Plain);
+    EXPECT_EQ(StatisticsPaths().Active(), TStatisticsPath::Plain);
+    EXPECT_EQ(ViterbiPaths().Active(), TViterbiPath::Plain);
     ForcePlainPaths(false);
     EXPECT_EQ(ActivePathsByFamily(), fastest);
 }
