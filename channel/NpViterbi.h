@@ -28,11 +28,12 @@ public:
     // long as the data alternate; see TViterbiDetector::Depth), only how near. Measured
     // against 63 bits with 2 taps, on 2e6 bits of the Lorentzian channel at PW50/T 3.5 and
     // 20 dB (38,880 errors): 12 bits make 5.9 % more errors, 16 bits 2.2 %, 24 bits 0.35 %,
-    // 32 bits 0.03 %, 48 bits 0.01 %; at 24 dB (4e6 bits, 960 errors) 16 bits 0.3 % and 24
-    // bits none; on the ideal channel at 16 dB 24 bits 0.2 % and 48 bits none. The
-    // survivors are 64-bit words, so any depth up to 63 costs the same time.
-    static constexpr int DefaultDepth = 48;
-    static constexpr int MaxDepth = 63;
+    // 31 bits 0.06 %; at 24 dB (4e6 bits, 960 errors) 16 bits 0.3 % and 24 bits none; on the
+    // ideal channel at 16 dB 24 bits 0.2 %, 31 bits 0.02 %. The survivors are 32-bit words, four a
+    // vector like the metrics, which with four times the plain detector's states keeps the
+    // time a bit within three times its; any depth up to 31 costs the same.
+    static constexpr int DefaultDepth = 31;
+    static constexpr int MaxDepth = 31;
     static constexpr int MaxTaps = 4;
 
     // taps: p_1..p_L, 0 to MaxTaps of them; depth 1 to MaxDepth (else std::out_of_range).
@@ -63,8 +64,8 @@ public:
     std::size_t Flush(std::span<std::int8_t> decided);
 
 private:
-    void Advance(float sample);
-    std::int8_t Decision(int back) const;
+    template <int Bits>
+    std::size_t Run(std::span<const float> samples, std::span<std::int8_t> decided);
 
     int taps_;
     int depth_;
@@ -72,15 +73,17 @@ private:
     int states_;
     std::array<double, MaxTaps> p_{};
     // For each run h = 0..taps of usable samples before this one, the branch constants c of
-    // the predictor cut to its first h taps, and their squares, indexed by the branch's
-    // bits: bit 0 the new bit n, bit k bit n-k, up to bit n-StateBits().
-    std::vector<float> constant_, constantSquared_;
-    // The last taps samples, newest first, held to the limit; and how many of them are
-    // usable (not erasures, taken since the start), up to taps.
-    std::array<float, MaxTaps> past_{};
+    // the predictor cut to its first h taps, and their squares: entry h * 2 * states + s +
+    // states * leaving for the branch into state s whose leaving bit is leaving.
+    alignas(16) std::array<float, (MaxTaps + 1) * 2 * (8 << MaxTaps)> constant_{}, constantSquared_{};
+    alignas(16) std::array<float, 2 * (8 << MaxTaps)> noSquares_{};
+    // The last taps samples, newest first, held to the limit, 0 where not usable; and how
+    // many in a row of them are usable (not erasures, taken since the start), up to taps.
+    std::array<double, MaxTaps> past_{};
     int usable_ = 0;
-    std::vector<float> metric_, nextMetric_;
-    std::vector<std::uint64_t> survivor_, nextSurvivor_;
+    // State s: bit k is bit n-k. Survivor s: bit k is the decision k periods back.
+    alignas(16) std::array<float, (8 << MaxTaps)> metric_{};
+    alignas(16) std::array<std::uint32_t, (8 << MaxTaps)> survivor_{};
     float lowest_ = 0;
     int taken_ = 0;
     int best_ = 0;

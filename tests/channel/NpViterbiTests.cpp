@@ -320,7 +320,8 @@ TEST(NpViterbiTest, GainsNothingOnWhiteNoiseAndMuchAtHighDensity)
 {
     const TSweepPoint white = Measure(SettingsAt({}, TSweepAxis::Snr, 14), 300'000, 5);
     ASSERT_GT(white.Viterbi.Errors, 1000);
-    EXPECT_EQ(white.Np.Bits, white.Viterbi.Bits);
+    // Each detector holds its last Depth bits undecided.
+    EXPECT_EQ(white.Np.Bits - white.Viterbi.Bits, TViterbiDetector::Depth - TNpViterbiDetector::DefaultDepth);
     EXPECT_NEAR(static_cast<double>(white.Np.Errors), static_cast<double>(white.Viterbi.Errors),
                 0.01 * static_cast<double>(white.Viterbi.Errors));
 
