@@ -376,6 +376,11 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
     // What the Viterbi interval of pooled rows is made from, beside the events above.
     columns.emplace_back("viterbi_event_squares", std::to_string(point.Viterbi.EventSquares));
     columns.emplace_back("np_event_squares", std::to_string(point.Np.EventSquares));
+    // What the SNR is the ratio of, for the channel's kind, without the commas a CSV
+    // column cannot hold.
+    std::string reference = ChannelKindRow(s.Kind).SnrReference;
+    std::replace(reference.begin(), reference.end(), ',', ';');
+    columns.emplace_back("snr_reference", reference);
     return columns;
 }
 
@@ -385,7 +390,7 @@ namespace {
 
 bool TextColumn(const std::string& name)
 {
-    for (const char* text : {"channel", "replica", "sweep", "replicas", "version"})
+    for (const char* text : {"channel", "replica", "sweep", "replicas", "version", "snr_reference"})
         if (name == text)
             return true;
     return false;

@@ -129,7 +129,8 @@ enum class TSweepFormat { Csv, Json, Jsonl };
 // version; then the counts its figures are made from, so that rows of one point pool into
 // the row of their replicas together: each level's count, sum and sum of squares at the
 // instants, the slicer's errors at each phase, and the squares of the Viterbi and then the
-// noise-predictive detector's events.
+// noise-predictive detector's events; last what the SNR is the ratio of (the channel kind's
+// SnrReference, a semicolon for each comma).
 std::string SweepTable(const std::vector<TSweepPoint>& points, const TSweepInfo& info, TSweepFormat format);
 
 // The tables of one sweep merged: the rows of each point, one a replica or several, pooled
