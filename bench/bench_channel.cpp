@@ -3,6 +3,9 @@
 // where about one bit in forty is decided wrong: the add-compare-select's choices are as
 // unpredictable as they come in use); the stream's synthesis; a sweep's point.
 
+#include "Channel.h"
+#include "NoisePredictor.h"
+#include "NpViterbi.h"
 #include "RandomSources.h"
 #include "Stream.h"
 #include "Sweep.h"
@@ -64,6 +67,23 @@ void BM_ViterbiSampleBySample(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(samples.size()));
 }
 BENCHMARK(BM_ViterbiSampleBySample);
+
+// The noise-predictive detector, 32 states with the predictor of PW50/T 3.5, on the same
+// samples in the same blocks: its time per bit is set against the Viterbi detector's.
+void BM_NpViterbi(benchmark::State& state)
+{
+    const std::vector<float> samples = NoisySamples();
+    std::vector<std::int8_t> decided(samples.size());
+    const TNoisePredictor predictor =
+        PredictorForNoiseTaps(TChannel({TChannelKind::Lorentzian, MaxDensity, 20, 0}).NoiseTaps());
+    TNpViterbiDetector detector(predictor.Taps);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(detector.Push(samples, decided));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(samples.size()));
+}
+BENCHMARK(BM_NpViterbi);
 
 // The stream's synthesis per bit, on the dearest channel (the Lorentzian at PW50/T 3.5 with
 // 10 dB of noise and 20 % jitter) and on the plain ideal one: the Viterbi detector's time per

@@ -78,3 +78,58 @@ void TStreamDecisions::Add(const TStream& stream, float sample)
         events_.Add(*decided != stream.WrittenBit(nextBit_ - TViterbiDetector::Depth), count_);
     ++nextBit_;
 }
+
+TBitCount NpCountOf(const TWaveformView& waveform, std::span<const double> taps)
+{
+    std::vector<int> bits(TransitionCells);
+    int level = -1;
+    for (int cell = 0; cell < TransitionCells; ++cell) {
+        level += 2 * waveform.Transitions[static_cast<std::size_t>(cell)];
+        bits[static_cast<std::size_t>(cell)] = level;
+    }
+    const auto bit = [&](int cell) { return cell < 0 ? -1 : bits[static_cast<std::size_t>(cell)]; };
+
+    const int firstBit = FirstMeasuredCell - BitBehindInstant;
+    TNpViterbiDetector detector(taps);
+    std::vector<int> known(static_cast<std::size_t>(detector.StateBits()));
+    for (std::size_t k = 0; k < known.size(); ++k)
+        known[k] = bit(firstBit - 1 - static_cast<int>(k));
+    detector.ResetKnowing(known);
+    std::vector<float> samples(MeasuredInstants);
+    for (int i = 0; i < MeasuredInstants; ++i)
+        samples[static_cast<std::size_t>(i)] =
+            waveform.Samples[static_cast<std::size_t>(SamplesPerBit * (FirstMeasuredCell + i) + SamplesPerBit / 2)];
+    std::vector<std::int8_t> decided(MeasuredInstants + TNpViterbiDetector::MaxDepth);
+    std::size_t count = detector.Push(samples, decided);
+    count += detector.Flush(std::span(decided).subspan(count));
+
+    TBitCount result;
+    TErrorEvents events;
+    for (std::size_t i = 0; i < count; ++i)
+        events.Add(decided[i] != bit(firstBit + static_cast<int>(i)), result);
+    return result;
+}
+
+void TNpStreamDecisions::Start(std::int64_t first)
+{
+    nextBit_ = first + 1;
+    started_ = false;
+    events_ = {};
+}
+
+static_assert(TNpViterbiDetector::DefaultDepth + 3 + TNpViterbiDetector::MaxTaps < TStream::BitsKept,
+              "the stream keeps too few bits for the noise-predictive detector's delay");
+
+void TNpStreamDecisions::Add(const TStream& stream, float sample)
+{
+    if (!started_) {
+        std::vector<int> known(static_cast<std::size_t>(detector_.StateBits()));
+        for (std::size_t k = 0; k < known.size(); ++k)
+            known[k] = stream.WrittenBit(nextBit_ - 1 - static_cast<std::int64_t>(k));
+        detector_.ResetKnowing(known);
+        started_ = true;
+    }
+    if (const std::optional<int> decided = detector_.Push(sample))
+        events_.Add(*decided != stream.WrittenBit(nextBit_ - detector_.Depth()), count_);
+    ++nextBit_;
+}

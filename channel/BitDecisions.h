@@ -9,10 +9,12 @@
 // bits before the first sample it is given, as a preamble would tell it.
 
 #include "Stream.h"
+#include "NpViterbi.h"
 #include "Viterbi.h"
 #include "Waveform.h"
 
 #include <cstdint>
+#include <span>
 
 // The detector's errors come in events: a wrong decision puts the decided path on states
 // other than the written ones, and it stays off them, however many of its bits happen to
@@ -68,6 +70,33 @@ public:
 private:
     TViterbiDetector detector_;
     // The bit the next sample observes.
+    std::int64_t nextBit_ = 0;
+    bool started_ = false;
+    TBitCount count_;
+    TErrorEvents events_;
+};
+
+// The noise-predictive detector (NpViterbi.h) with the predictor taps given, over the
+// instants EyeStatisticsOf measures, every bit decided; it knows the bits before the first
+// sample as the Viterbi detector does, and not the samples before it.
+TBitCount NpCountOf(const TWaveformView& waveform, std::span<const double> taps);
+
+// The noise-predictive detector on a stream, counted as TStreamDecisions counts the
+// Viterbi detector's.
+class TNpStreamDecisions {
+public:
+    explicit TNpStreamDecisions(std::span<const double> taps) : detector_(taps) {}
+    void Start(std::int64_t first);
+    void Add(const TStream& stream, float sample);
+    const TBitCount& Count() const { return count_; }
+    void ResetCount()
+    {
+        count_ = {};
+        events_.Split();
+    }
+
+private:
+    TNpViterbiDetector detector_;
     std::int64_t nextBit_ = 0;
     bool started_ = false;
     TBitCount count_;

@@ -2,6 +2,7 @@
 
 #include "Channel.h"
 #include "ErrorRate.h"
+#include "NoisePredictor.h"
 #include "NumberText.h"
 #include "Stream.h"
 
@@ -90,6 +91,10 @@ void PoolPoint(TSweepPoint& into, const TSweepPoint& more)
     into.Viterbi.Errors += more.Viterbi.Errors;
     into.Viterbi.Events += more.Viterbi.Events;
     into.Viterbi.EventSquares += more.Viterbi.EventSquares;
+    into.Np.Bits += more.Np.Bits;
+    into.Np.Errors += more.Np.Errors;
+    into.Np.Events += more.Np.Events;
+    into.Np.EventSquares += more.Np.EventSquares;
     into.Complete = into.Complete && more.Complete;
     into.Replicas.insert(into.Replicas.end(), more.Replicas.begin(), more.Replicas.end());
     std::sort(into.Replicas.begin(), into.Replicas.end());
@@ -197,6 +202,9 @@ TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& l
     TStream stream(channel, seed, 1024, replica);
     TStreamDecisions decisions;
     decisions.Start(stream.NextWindowIndex());
+    const TNoisePredictor predictor = PredictorForNoiseTaps(channel.NoiseTaps());
+    TNpStreamDecisions npDecisions(predictor.Taps);
+    npDecisions.Start(stream.NextWindowIndex());
     // The detector's count lags the slicer's by its decision delay, so it is looked at as
     // it stands at each instant.
     const auto enoughErrors = [&] {
@@ -211,6 +219,8 @@ TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& l
             return viterbi;
         case TErrorsOn::Both:
             return slicer && viterbi;
+        case TErrorsOn::Np:
+            return npDecisions.Count().Errors >= *limits.Errors;
         }
         return slicer;
     };
@@ -220,6 +230,7 @@ TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& l
         const float* window = stream.NextWindow();
         point.Statistics.Add(stream.LevelAt(instant), window + SamplesPerBit / 2 - PhaseReach);
         decisions.Add(stream, window[SamplesPerBit / 2]);
+        npDecisions.Add(stream, window[SamplesPerBit / 2]);
         ++sinceCheck;
         if (enoughErrors())
             break;
@@ -232,6 +243,7 @@ TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& l
     }
     bitsDone += sinceCheck;
     point.Viterbi = decisions.Count();
+    point.Np = npDecisions.Count();
     point.Complete = point.Statistics.Instants() == limits.Bits || enoughErrors();
     return point;
 }
@@ -325,6 +337,23 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
                                                                 static_cast<double>(point.Viterbi.Events),
                                                             3)
                                               : "");
+    // The noise-predictive detector's, defined as the Viterbi detector's are.
+    columns.emplace_back("np_bits", std::to_string(point.Np.Bits));
+    rate(static_cast<std::uint64_t>(point.Np.Errors), static_cast<std::uint64_t>(point.Np.Bits), "np", columns);
+    if (point.Np.Bits > 0) {
+        const TErrorRateInterval events =
+            EventErrorRateInterval(static_cast<std::uint64_t>(point.Np.Errors),
+                                   static_cast<std::uint64_t>(point.Np.Bits),
+                                   static_cast<std::uint64_t>(point.Np.EventSquares));
+        columns[columns.size() - 2].second = Figure(events.Lower);
+        columns[columns.size() - 1].second = Figure(events.Upper);
+    }
+    columns.emplace_back("np_events", std::to_string(point.Np.Events));
+    columns.emplace_back("np_bits_per_event",
+                         point.Np.Events ? FixedFigure(static_cast<double>(point.Np.Errors) /
+                                                           static_cast<double>(point.Np.Events),
+                                                       3)
+                                         : "");
     if (!info)
         return columns;
     columns.emplace_back("replica", ReplicasText(point.Replicas));
@@ -346,6 +375,12 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
         columns.emplace_back("slicer_errors_phase_" + SignedName(phase), std::to_string(point.Statistics.ErrorsAt(phase)));
     // What the Viterbi interval of pooled rows is made from, beside the events above.
     columns.emplace_back("viterbi_event_squares", std::to_string(point.Viterbi.EventSquares));
+    columns.emplace_back("np_event_squares", std::to_string(point.Np.EventSquares));
+    // What the SNR is the ratio of, for the channel's kind, without the commas a CSV
+    // column cannot hold.
+    std::string reference = ChannelKindRow(s.Kind).SnrReference;
+    std::replace(reference.begin(), reference.end(), ',', ';');
+    columns.emplace_back("snr_reference", reference);
     return columns;
 }
 
@@ -355,7 +390,7 @@ namespace {
 
 bool TextColumn(const std::string& name)
 {
-    for (const char* text : {"channel", "replica", "sweep", "replicas", "version"})
+    for (const char* text : {"channel", "replica", "sweep", "replicas", "version", "snr_reference"})
         if (name == text)
             return true;
     return false;
@@ -657,10 +692,14 @@ TSweepMerge MergeSweepTables(const std::vector<std::pair<std::string, std::strin
             const auto viterbiErrors = whole("viterbi_errors");
             const auto viterbiEvents = whole("viterbi_events");
             const auto viterbiEventSquares = whole("viterbi_event_squares");
+            const auto npBits = whole("np_bits");
+            const auto npErrors = whole("np_errors");
+            const auto npEvents = whole("np_events");
+            const auto npEventSquares = whole("np_event_squares");
             const std::string* complete = Cell(row, "complete");
             if (counted)
                 measured.Statistics = TEyeStatistics::FromTotals(levels, errorsAt);
-            if (!counted || !viterbiBits || !viterbiErrors || !viterbiEvents || !viterbiEventSquares || (*complete != "true" && *complete != "false") ||
+            if (!counted || !viterbiBits || !viterbiErrors || !viterbiEvents || !viterbiEventSquares || !npBits || !npErrors || !npEvents || !npEventSquares || (*complete != "true" && *complete != "false") ||
                 measured.Statistics.Instants() != whole("bit_instants") ||
                 measured.Statistics.Errors() != whole("slicer_errors")) {
                 merge.Failure = where + " is not a whole row of the sweep's points and counts";
@@ -674,6 +713,7 @@ TSweepMerge MergeSweepTables(const std::vector<std::pair<std::string, std::strin
                 }
             measured.Settings = SettingsAt(base, merge.Info.Range.Axis, *value);
             measured.Viterbi = {*viterbiBits, *viterbiErrors, *viterbiEvents, *viterbiEventSquares};
+            measured.Np = {*npBits, *npErrors, *npEvents, *npEventSquares};
             measured.PredictedSlicerRate = number("predicted_slicer_rate").value_or(NAN);
             measured.Complete = *complete == "true";
             found[static_cast<std::size_t>(point - values.begin())].emplace_back(std::move(measured), where);

@@ -41,8 +41,8 @@ std::vector<double> SweepValues(const TSweepRange& range);
 TChannelSettings SettingsAt(TChannelSettings base, TSweepAxis axis, double value);
 
 // Whose errors end a point early: the slicer's, the Viterbi detector's, or both (the point
-// ends once each has made them).
-enum class TErrorsOn { Slicer, Viterbi, Both };
+// ends once each has made them), or the noise-predictive detector's.
+enum class TErrorsOn { Slicer, Viterbi, Both, Np };
 
 // How long each point runs: Bits bit instants, or until ErrorsOn has made Errors errors if
 // that comes first.
@@ -64,6 +64,9 @@ struct TSweepPoint {
     bool Complete = false;
     // The replicas whose streams the figures pool, in increasing order.
     std::vector<std::uint32_t> Replicas{0};
+    // The noise-predictive detector's decisions (NpViterbi.h), its predictor made for the
+    // channel's noise with DefaultPredictorTaps taps, counted as the Viterbi detector's.
+    TBitCount Np{};
 };
 
 // Replicas First to Last of every point: each an independent stream of the point, replica
@@ -103,7 +106,8 @@ std::uint64_t SweepPointSeed(std::uint64_t seed, TSweepAxis axis, double value);
 // Viterbi detector's errors and rates with their 95 % intervals, each eye's Q and height
 // at 3 sigma, the eye width at 1e-3 and the Gaussian prediction, then the Viterbi
 // detector's error events and their mean errors. The Viterbi detector's interval is that of
-// errors in events (EventErrorRateInterval).
+// errors in events (EventErrorRateInterval). Last, the noise-predictive detector's bits,
+// errors, rate and interval, events and mean errors, made as the Viterbi detector's are.
 std::string SweepCsv(const std::vector<TSweepPoint>& points);
 std::string SweepJson(const std::vector<TSweepPoint>& points);
 
@@ -124,7 +128,9 @@ enum class TSweepFormat { Csv, Json, Jsonl };
 // to its stopping rule, the seed, the bits and errors asked, the sweep, its replicas, the
 // version; then the counts its figures are made from, so that rows of one point pool into
 // the row of their replicas together: each level's count, sum and sum of squares at the
-// instants, and the slicer's errors at each phase.
+// instants, the slicer's errors at each phase, and the squares of the Viterbi and then the
+// noise-predictive detector's events; last what the SNR is the ratio of (the channel kind's
+// SnrReference, a semicolon for each comma).
 std::string SweepTable(const std::vector<TSweepPoint>& points, const TSweepInfo& info, TSweepFormat format);
 
 // The tables of one sweep merged: the rows of each point, one a replica or several, pooled

@@ -75,7 +75,8 @@ void TChannelController::Apply(const TSignalSettings& settings)
 void TChannelController::ShowFigures()
 {
     if (window_ && window_->isVisible())
-        window_->ShowFigures(traces_->Statistics(), traces_->ViterbiCount(), channel_, FiguresOver());
+        window_->ShowFigures(traces_->Statistics(), traces_->ViterbiCount(), traces_->NpCount(), channel_,
+                             FiguresOver());
 }
 
 std::string TChannelController::FiguresOver() const

@@ -220,10 +220,10 @@ void TChannelWindow::ShowSettings(const TSignalSettings& signal)
     showing_ = false;
 }
 
-void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TChannel& channel,
-                                 const std::string& over)
+void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TBitCount& np,
+                                 const TChannel& channel, const std::string& over)
 {
-    const TFigureInputs inputs(statistics, viterbi, over);
+    const TFigureInputs inputs(statistics, viterbi, np, over);
     for (const TFigure& figure : Figures())
         if (QLabel* label = Figure(figure.Key)) {
             label->setText(QString::fromStdString(figure.Text(inputs)));

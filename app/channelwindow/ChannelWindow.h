@@ -40,8 +40,8 @@ public:
     void ShowSettings(const TSignalSettings& settings);
     // The figures of the eye gathered over what over says, on the channel they were
     // gathered on.
-    void ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TChannel& channel,
-                     const std::string& over);
+    void ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TBitCount& np,
+                     const TChannel& channel, const std::string& over);
     // Shows the window at place when one is given and can be reached on a screen, else
     // beside the main window on the side with room for it (PlaceBeside); or raises it
     // where it is.

@@ -1,6 +1,8 @@
 #include "EyeReport.h"
 
 #include "ErrorRate.h"
+#include "NoisePredictor.h"
+#include "NpViterbi.h"
 #include "NumberText.h"
 #include "Viterbi.h"
 #include "Waveform.h"
@@ -35,6 +37,17 @@ std::string ViterbiWhat()
     return "An 8-state Viterbi detector matched to the EPR4 target 1 + D - D^2 - D^3, deciding each written bit " +
            std::to_string(TViterbiDetector::Depth) +
            " bit periods after its sample from the whole sequence of samples, as a read channel's detector does";
+}
+
+std::string NpWhat()
+{
+    return "A " + std::to_string(1 << (3 + DefaultPredictorTaps)) +
+           "-state noise-predictive detector: the EPR4 Viterbi detector whose branches whiten the noise the "
+           "equaliser colours, each sample's noise predicted from the " +
+           std::to_string(DefaultPredictorTaps) +
+           " before it along the path by a predictor worked out from the channel's noise filter, deciding each "
+           "written bit " +
+           std::to_string(TNpViterbiDetector::DefaultDepth) + " bit periods after its sample";
 }
 
 using TText = std::function<std::string(const TFigureInputs&)>;
@@ -220,14 +233,41 @@ std::vector<TFigure> MakeFigures()
                                                         : std::string("n/a");
                        },
                        TipOver(ViterbiWhat(), ": the mean of the wrong bits in " + event + "; over ")});
+
+    // The noise-predictive detector's, over the same instants, as the Viterbi detector's.
+    list("NP detector bit errors", "np bit errors", 11, false,
+         [](const TFigureInputs& in) {
+             return std::to_string(static_cast<std::uint64_t>(in.Np.Errors)) + " of " +
+                    std::to_string(static_cast<std::uint64_t>(in.Np.Bits));
+         },
+         TipOver(NpWhat(), ": the bits it decided wrong, over "));
+    list("NP detector error rate", "np error rate", 12, false,
+         [](const TFigureInputs& in) {
+             return EventErrorRateText(static_cast<std::uint64_t>(in.Np.Errors), static_cast<std::uint64_t>(in.Np.Bits),
+                                       static_cast<std::uint64_t>(in.Np.EventSquares));
+         },
+         TipOver(NpWhat(), ": its bit error rate with the 95 % interval of errors that come in events, as the "
+                           "Viterbi detector's; over "));
+    figures.push_back({"", "np error events", TFigurePlace::ReportOnly, 0, 0, false,
+                       [](const TFigureInputs& in) { return std::to_string(static_cast<std::uint64_t>(in.Np.Events)); },
+                       TipOver(NpWhat(), ": its errors told into events, each " + event + "; over ")});
+    figures.push_back({"", "np bits per event", TFigurePlace::ReportOnly, 0, 0, false,
+                       [](const TFigureInputs& in) {
+                           return in.Np.Events > 0 ? FixedText(static_cast<double>(in.Np.Errors) /
+                                                                   static_cast<double>(in.Np.Events),
+                                                               2)
+                                                   : std::string("n/a");
+                       },
+                       TipOver(NpWhat(), ": the mean of the wrong bits in " + event + "; over ")});
     return figures;
 }
 
 } // namespace
 
-TFigureInputs::TFigureInputs(const TEyeStatistics& statistics, const TBitCount& viterbi, std::string over)
+TFigureInputs::TFigureInputs(const TEyeStatistics& statistics, const TBitCount& viterbi, const TBitCount& np,
+                             std::string over)
     : Statistics(&statistics), Waveform(EyeFiguresOf(statistics)), WidthAt1e3(statistics.EyeWidthAt(1e-3)),
-      Viterbi(viterbi), Over(std::move(over))
+      Viterbi(viterbi), Np(np), Over(std::move(over))
 {
     for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye)
         Openings[static_cast<std::size_t>(eye)] = statistics.Eye(eye);
@@ -242,9 +282,9 @@ const std::vector<TFigure>& Figures()
 }
 
 std::vector<TStatisticalFigure> AllFigures(const TEyeStatistics& statistics, const TBitCount& viterbi,
-                                           const std::string& over)
+                                           const TBitCount& np, const std::string& over)
 {
-    const TFigureInputs inputs(statistics, viterbi, over);
+    const TFigureInputs inputs(statistics, viterbi, np, over);
     std::vector<TStatisticalFigure> written;
     for (const TFigure& figure : Figures())
         written.push_back({figure.Key, figure.Text(inputs), figure.Tip(inputs)});

@@ -20,8 +20,8 @@
 // (no statistics) only the waveform's figures can be read.
 struct TFigureInputs {
     // statistics is read as the figures are written, so must outlive the inputs.
-    TFigureInputs(const TEyeStatistics& statistics, const TBitCount& viterbi, std::string over);
-    TFigureInputs(TEyeStatistics&&, const TBitCount&, std::string) = delete;
+    TFigureInputs(const TEyeStatistics& statistics, const TBitCount& viterbi, const TBitCount& np, std::string over);
+    TFigureInputs(TEyeStatistics&&, const TBitCount&, const TBitCount&, std::string) = delete;
     explicit TFigureInputs(const TEyeFigures& waveform);
 
     const TEyeStatistics* Statistics = nullptr;
@@ -29,6 +29,8 @@ struct TFigureInputs {
     std::array<std::optional<TEyeOpening>, TEyeStatistics::Eyes> Openings{};
     std::optional<double> WidthAt1e3;
     TBitCount Viterbi;
+    // The noise-predictive detector's, over the same instants.
+    TBitCount Np;
     // What the figures were gathered over, for the tips: "the last 3 frames".
     std::string Over;
 };
@@ -56,7 +58,8 @@ struct TFigure {
 
 // Every figure, in the report's order: the waveform's (RMS deviation, the four eyes,
 // decision errors), the statistical eye's (bit instants, error rate, each eye's from the
-// top, the eye width at 1e-3, each level's from -2) and the Viterbi detector's.
+// top, the eye width at 1e-3, each level's from -2), the Viterbi detector's and the
+// noise-predictive detector's.
 const std::vector<TFigure>& Figures();
 
 // A figure written out: its report key, its text, and what it is.
@@ -68,7 +71,7 @@ struct TStatisticalFigure {
 
 // Every figure of the traces in the report's order, gathered over what over says.
 std::vector<TStatisticalFigure> AllFigures(const TEyeStatistics& statistics, const TBitCount& viterbi,
-                                           const std::string& over);
+                                           const TBitCount& np, const std::string& over);
 
 // The least count of instants whose exact 95 % bound for no errors, 1 - 0.025^(1/N) (the
 // Clopper-Pearson upper end, as ErrorRateInterval gives it), is below rate: with fewer, a

@@ -73,6 +73,7 @@ public:
     // The figures of the traces drawn, as the Channel window shows them.
     const TEyeStatistics& FigureStatistics() const { return traces_.Statistics(); }
     const TBitCount& ViterbiCount() const { return traces_.ViterbiCount(); }
+    const TBitCount& NpCount() const { return traces_.NpCount(); }
 
 protected:
     void DeclarePublished(TPublishedTable& published) override;

@@ -2,6 +2,7 @@
 
 #include "EyeFrame.h"
 #include "EyeMeasurement.h"
+#include "NoisePredictor.h"
 
 void TTraceSource::Restart(const TChannel& channel, TSourceKind source)
 {
@@ -9,12 +10,15 @@ void TTraceSource::Restart(const TChannel& channel, TSourceKind source)
         stream_.reset();
         statistics_ = EyeStatisticsOf(run_);
         runCount_ = ViterbiCountOf(run_);
+        npRunCount_ = NpCountOf(run_, PredictorForNoiseTaps(channel.NoiseTaps()).Taps);
         return;
     }
     if (!stream_ || stream_->Channel().Settings() != channel.Settings()) {
         TNoiseGen mixer(seed_ + streamsMade_++);
         stream_ = std::make_unique<TStream>(channel, mixer.Next());
         decisions_.Start(stream_->NextWindowIndex());
+        npDecisions_ = std::make_unique<TNpStreamDecisions>(PredictorForNoiseTaps(channel.NoiseTaps()).Taps);
+        npDecisions_->Start(stream_->NextWindowIndex());
     }
     ResetStatistics();
 }
@@ -25,6 +29,7 @@ void TTraceSource::ResetStatistics()
         return;
     statistics_.Clear();
     decisions_.ResetCount();
+    npDecisions_->ResetCount();
 }
 
 TTrace TTraceSource::Next()
@@ -39,5 +44,6 @@ TTrace TTraceSource::Next()
     const float* samples = stream_->NextWindow();
     statistics_.Add(stream_->LevelAt(window), samples + SamplesPerBit / 2 - PhaseReach);
     decisions_.Add(*stream_, samples[SamplesPerBit / 2]);
+    npDecisions_->Add(*stream_, samples[SamplesPerBit / 2]);
     return {samples, std::nullopt};
 }

@@ -47,6 +47,8 @@ public:
     const TEyeStatistics& Statistics() const { return statistics_; }
     // The Viterbi detector's bit decisions over the same instants.
     const TBitCount& ViterbiCount() const { return stream_ ? decisions_.Count() : runCount_; }
+    // The noise-predictive detector's, its predictor made for the channel's noise.
+    const TBitCount& NpCount() const { return stream_ ? npDecisions_->Count() : npRunCount_; }
 
 private:
     TWaveformView run_;
@@ -57,4 +59,6 @@ private:
     TEyeStatistics statistics_;
     TStreamDecisions decisions_;
     TBitCount runCount_;
+    std::unique_ptr<TNpStreamDecisions> npDecisions_;
+    TBitCount npRunCount_;
 };

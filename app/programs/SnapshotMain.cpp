@@ -143,7 +143,9 @@ const TOption Options[] = {
          return std::string("--density changes nothing for the ") + kind.Caption +
                 " channel; it is the Lorentzian channel's (--channel lorentzian)";
      }},
-    {"--snr", "DB|off", TOption::Channel, "Gaussian noise, 10 to 40 dB in steps of 0.1\n(default off)", EitherMode, false,
+    {"--snr", "DB|off", TOption::Channel, "Gaussian noise, 10 to 40 dB in steps of 0.1\n(default off): for ideal the peak of 2 over the\nnoise's "
+     "deviation at the detector, for\nlorentzian the head's peak of 1 over that at the\nhead, white at the bit "
+     "instants (a bit's\nbandwidth), then through the equaliser", EitherMode, false,
      [](const std::string& value, TArguments& arguments) -> TCheck {
          const std::optional<double> number = NumberFromText(value);
          const std::optional<double> snr = number ? SettingWithin(*number, MinSnrDb, MaxSnrDb) : std::nullopt;
@@ -266,18 +268,20 @@ const TOption Options[] = {
      [](const std::string& value, TArguments& arguments) {
          return ReadSweepOption("--errors", value, arguments.sweep);
      }},
-    {"--errors-on", "slicer|viterbi|both", TOption::Sweep,
-     "whose errors --errors counts: the slicer's (default),\nthe Viterbi detector's, or both, each to E", SweepMode,
+    {"--errors-on", "slicer|viterbi|both|np", TOption::Sweep,
+     "whose errors --errors counts: the slicer's (default),\nthe Viterbi detector's, or both, each to E; or the\n"
+     "noise-predictive detector's", SweepMode,
      false,
      [](const std::string& value, TArguments& arguments) -> TCheck {
          const std::pair<const char*, TErrorsOn> names[] = {
-             {"slicer", TErrorsOn::Slicer}, {"viterbi", TErrorsOn::Viterbi}, {"both", TErrorsOn::Both}};
+             {"slicer", TErrorsOn::Slicer}, {"viterbi", TErrorsOn::Viterbi}, {"both", TErrorsOn::Both},
+             {"np", TErrorsOn::Np}};
          for (const auto& [name, counter] : names)
              if (value == name) {
                  arguments.sweep.Limits.ErrorsOn = counter;
                  return std::nullopt;
              }
-         return "--errors-on must be slicer, viterbi or both, not " + value;
+         return "--errors-on must be slicer, viterbi, both or np, not " + value;
      },
      [](const TArguments& arguments) -> TCheck {
          if (arguments.sweep.Limits.Errors)
@@ -751,7 +755,7 @@ int main(int argc, char** argv)
     bool stopping = false;
     TProgress progress(frames);
     TEyeStatistics statistics;
-    TBitCount viterbi;
+    TBitCount viterbi, np;
     Form1->OnFrameDrawn = [&](TObject*) {
         progress.FrameDone(++shown);
         if (stopping || (shown != frames && Interrupted == 0))
@@ -767,6 +771,7 @@ int main(int argc, char** argv)
                     saved = output.standardOutput ? image.WriteTo(STDOUT_FILENO, why) : image.SaveToFile(outPath, why);
                     statistics = Form1->FigureStatistics();
                     viterbi = Form1->ViterbiCount();
+                    np = Form1->NpCount();
                 }
                 Form1->Close();
             });
@@ -811,7 +816,7 @@ int main(int argc, char** argv)
                                                       arguments.seed.value_or(TTraceSource::DefaultSeed),
                                                       statistics.Instants()))
             std::fprintf(report, "%s: %s\n", key.c_str(), text.c_str());
-        for (const TStatisticalFigure& figure : AllFigures(statistics, viterbi, std::string()))
+        for (const TStatisticalFigure& figure : AllFigures(statistics, viterbi, np, std::string()))
             std::fprintf(report, "%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
     }
     if (Interrupted != 0) {

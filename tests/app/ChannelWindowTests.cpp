@@ -281,7 +281,7 @@ TEST_F(ChannelWindowTest, TheFiguresAndThePictureFollowTheSource)
     source->setCurrentIndex(1);
     ASSERT_EQ(Form1->Source(), TSourceKind::Stream);
     EXPECT_EQ(RunFrames(3), (std::vector<std::int64_t>{TracesPerFrame, 2 * TracesPerFrame, 3 * TracesPerFrame}));
-    Form1->ChannelWindow()->ShowFigures(Form1->FigureStatistics(), Form1->ViterbiCount(),
+    Form1->ChannelWindow()->ShowFigures(Form1->FigureStatistics(), Form1->ViterbiCount(), Form1->NpCount(),
                                        TChannel(Form1->ChannelSettings()), "");
     EXPECT_EQ(instants->text(), QString::number(3 * TracesPerFrame));
     const QImage streamed = Form1->Widget()->grab().toImage().copy(PictureLeft, PictureTop, PictureWidth, PictureHeight);

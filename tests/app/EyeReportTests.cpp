@@ -27,7 +27,7 @@ std::string TextOf(const std::vector<TStatisticalFigure>& figures, const std::st
 // the eyes themselves.
 TEST(StatisticalFiguresTest, NothingMeasuredReadsAsUnknownNotAsAMeasurement)
 {
-    const std::vector<TStatisticalFigure> figures = AllFigures(TEyeStatistics{}, TBitCount{}, "nothing");
+    const std::vector<TStatisticalFigure> figures = AllFigures(TEyeStatistics{}, TBitCount{}, TBitCount{}, "nothing");
     EXPECT_EQ(TextOf(figures, "bit instants"), "0");
     EXPECT_EQ(TextOf(figures, "eye width at 1e-3"), "n/a");
     EXPECT_EQ(TextOf(figures, "eye +1.5 q"), "n/a");
@@ -42,7 +42,7 @@ TEST(StatisticalFiguresTest, AnEyeWrongAtEveryPhaseReadsAsClosed)
     wrong.fill(-2.0f);
     for (int i = 0; i < 5000; ++i)
         statistics.Add(2, wrong.data());
-    const std::string width = TextOf(AllFigures(statistics, TBitCount{}, "a closed eye"), "eye width at 1e-3");
+    const std::string width = TextOf(AllFigures(statistics, TBitCount{}, TBitCount{}, "a closed eye"), "eye width at 1e-3");
     EXPECT_EQ(width, "closed");
 }
 
@@ -52,7 +52,7 @@ TEST(StatisticalFiguresTest, AnEyeWrongAtEveryPhaseReadsAsClosed)
 TEST(FigureListTest, EveryFigureHasOneKeyOnePlaceATextAndATip)
 {
     const TEyeStatistics nothing;
-    const TFigureInputs inputs(nothing, TBitCount{}, "nothing");
+    const TFigureInputs inputs(nothing, TBitCount{}, TBitCount{}, "nothing");
     std::set<std::string> keys;
     std::set<std::pair<int, int>> rows, cells;
     for (const TFigure& figure : Figures()) {
@@ -85,14 +85,20 @@ TEST(FigureListTest, EveryFigureHasOneKeyOnePlaceATextAndATip)
 // bound is the one a sweep's table writes, 1 - 0.025^(1/N).
 TEST(ViterbiFiguresTest, TheRateIsThatOfTheEventsAndNoneIsBoundAsInASweep)
 {
-    const std::vector<TStatisticalFigure> bursts = AllFigures(TEyeStatistics{}, TBitCount{4'000'000, 86, 40, 190}, "a stream");
+    const std::vector<TStatisticalFigure> bursts = AllFigures(
+        TEyeStatistics{}, TBitCount{4'000'000, 86, 40, 190}, TBitCount{3'999'000, 21, 12, 47}, "a stream");
     EXPECT_EQ(TextOf(bursts, "viterbi bit errors"), "86 of 4000000");
     EXPECT_EQ(TextOf(bursts, "viterbi error rate"), EventErrorRateText(86, 4'000'000, 190));
     EXPECT_NE(TextOf(bursts, "viterbi error rate"), ErrorRateText(86, 4'000'000));
     EXPECT_EQ(TextOf(bursts, "viterbi error events"), "40");
     EXPECT_EQ(TextOf(bursts, "viterbi bits per event"), "2.15");
+    // The noise-predictive detector's, from its own count, made as the Viterbi detector's.
+    EXPECT_EQ(TextOf(bursts, "np bit errors"), "21 of 3999000");
+    EXPECT_EQ(TextOf(bursts, "np error rate"), EventErrorRateText(21, 3'999'000, 47));
+    EXPECT_EQ(TextOf(bursts, "np error events"), "12");
+    EXPECT_EQ(TextOf(bursts, "np bits per event"), "1.75");
 
-    const std::vector<TStatisticalFigure> none = AllFigures(TEyeStatistics{}, TBitCount{1'000'000, 0, 0, 0}, "a stream");
+    const std::vector<TStatisticalFigure> none = AllFigures(TEyeStatistics{}, TBitCount{1'000'000, 0, 0, 0}, TBitCount{}, "a stream");
     EXPECT_EQ(TextOf(none, "viterbi error rate"), "0 (95 % below 3.69e-06)");
     EXPECT_EQ(TextOf(none, "viterbi error events"), "0");
     EXPECT_EQ(TextOf(none, "viterbi bits per event"), "n/a");

@@ -434,7 +434,7 @@ TEST_F(SnapshotCommandLine, ASweepsOptionsComeInAnyOrderAndThoseWithoutEffectAre
     EXPECT_EQ(picture.errors.toStdString(), "eyediagram-snapshot: --bits changes nothing without --sweep; it is the sweep's\n");
     const Finished unknown = Snapshot({"--sweep", "snr=20:21:1", "--errors-on", "detector"});
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_TRUE(unknown.errors.contains("--errors-on must be slicer, viterbi or both, not detector"))
+    EXPECT_TRUE(unknown.errors.contains("--errors-on must be slicer, viterbi, both or np, not detector"))
         << unknown.errors.toStdString();
 }
 

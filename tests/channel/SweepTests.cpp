@@ -171,9 +171,9 @@ TEST(SweepTest, APointEndsAtTheErrorsOfTheCounterItWatches)
     constexpr std::int64_t Errors = 20;
     for (const double snr : {12.0, 16.0}) {
         const std::atomic<bool> cancel = false;
-        TSweepPoint points[3];
-        const TErrorsOn watched[] = {TErrorsOn::Slicer, TErrorsOn::Viterbi, TErrorsOn::Both};
-        for (int i = 0; i < 3; ++i) {
+        TSweepPoint points[4];
+        const TErrorsOn watched[] = {TErrorsOn::Slicer, TErrorsOn::Viterbi, TErrorsOn::Both, TErrorsOn::Np};
+        for (int i = 0; i < 4; ++i) {
             std::atomic<std::int64_t> bits = 0;
             points[i] = MeasurePoint(SettingsAt({}, TSweepAxis::Snr, snr), {10000000, Errors, watched[i]}, 3, cancel,
                                      bits);
@@ -182,6 +182,7 @@ TEST(SweepTest, APointEndsAtTheErrorsOfTheCounterItWatches)
         const TSweepPoint &slicer = points[0], &viterbi = points[1], &both = points[2];
         EXPECT_EQ(slicer.Statistics.Errors(), Errors) << snr << " dB";
         EXPECT_EQ(viterbi.Viterbi.Errors, Errors) << snr << " dB";
+        EXPECT_EQ(points[3].Np.Errors, Errors) << snr << " dB";
         EXPECT_GE(both.Statistics.Errors(), Errors);
         EXPECT_GE(both.Viterbi.Errors, Errors);
         EXPECT_EQ(both.Statistics.Instants(), std::max(slicer.Statistics.Instants(), viterbi.Statistics.Instants()))
@@ -221,7 +222,11 @@ TEST(SweepTest, TheViterbiIntervalIsThatOfItsEvents)
     EXPECT_DOUBLE_EQ(named("viterbi_rate_high"), events.Upper);
     EXPECT_LT(events.Lower, independent.Lower);
     EXPECT_GT(events.Upper, independent.Upper);
-    EXPECT_TRUE(heading.ends_with(",viterbi_events,viterbi_bits_per_event")) << heading;
+    EXPECT_NE(heading.find(",viterbi_events,viterbi_bits_per_event,np_bits,np_errors,np_rate,np_rate_low,"
+                           "np_rate_high,np_events,np_bits_per_event"),
+              std::string::npos)
+        << heading;
+    EXPECT_TRUE(heading.ends_with(",np_events,np_bits_per_event")) << heading;
     EXPECT_EQ(named("viterbi_events"), static_cast<double>(point.Viterbi.Events));
     EXPECT_NEAR(named("viterbi_bits_per_event"),
                 static_cast<double>(point.Viterbi.Errors) / static_cast<double>(point.Viterbi.Events), 5e-4);
@@ -281,6 +286,15 @@ TEST(SweepTest, ShardsMergeIntoTheTableOfOneRun)
     EXPECT_TRUE(merged.Missing.empty());
     for (const TSweepFormat form : forms)
         EXPECT_EQ(SweepTable(merged.Points, merged.Info, form), SweepTable(whole, info, form));
+    // The noise-predictive detector's counts pool as the Viterbi detector's do.
+    ASSERT_EQ(merged.Points.size(), whole.size());
+    for (std::size_t p = 0; p < whole.size(); ++p) {
+        EXPECT_GT(whole[p].Np.Errors, 0);
+        EXPECT_EQ(merged.Points[p].Np.Bits, whole[p].Np.Bits);
+        EXPECT_EQ(merged.Points[p].Np.Errors, whole[p].Np.Errors);
+        EXPECT_EQ(merged.Points[p].Np.Events, whole[p].Np.Events);
+        EXPECT_EQ(merged.Points[p].Np.EventSquares, whole[p].Np.EventSquares);
+    }
 
     shards.erase(shards.begin() + 1); // shard 3: tasks 2, 6 (snr 11 replica 2, snr 13 replica 0)
     const TSweepMerge partial = MergeSweepTables(shards);
@@ -311,6 +325,12 @@ TEST(SweepTest, TheMergeRefusesTablesOfAnotherSweep)
         {SweepTable(RowsOf(version, {info.Replicas, 2, 2, false}), version, TSweepFormat::Jsonl), "its version"},
         {mine, "which another row holds too"},
         {SweepCsv(RowsOf(info, {})), "has no sweep column"},
+        {[&] {
+             std::string cut = SweepTable(RowsOf(info, {info.Replicas, 2, 2, false}), info, TSweepFormat::Jsonl);
+             const std::size_t at = cut.find(", \"np_event_squares\"");
+             return cut.substr(0, at) + "}\n";
+         }(),
+         "is not a whole row"},
     };
     for (const Case& c : cases) {
         const TSweepMerge merge = MergeSweepTables({{"a", mine}, {"b", c.other}});
