@@ -6,6 +6,7 @@
 TDensityDisplay::TDensityDisplay(const TDisplayTarget& target, const TDisplayOptions& options) : target_(target)
 {
     counts_.SetPersistence(options.Persistence);
+    counts_.SetMapping(options.Mapping);
 }
 
 void TDensityDisplay::Reset()
@@ -49,12 +50,16 @@ void TDensityDisplay::Present()
 void TDensityDisplay::OptionsChanged(const TDisplayOptions& options)
 {
     counts_.SetPersistence(options.Persistence);
+    // Another scale shows the counts there are at once, running or stopped.
+    if (!(options.Mapping == counts_.Mapping())) {
+        counts_.SetMapping(options.Mapping);
+        Present();
+    }
 }
 
 std::string TDensityDisplay::Describe() const
 {
     const std::optional<double> persistence = counts_.Persistence();
-    if (!persistence)
-        return "density display, persistence infinite";
-    return "density display, persistence " + ShortestText(*persistence) + " s";
+    return "density display, persistence " + (persistence ? ShortestText(*persistence) + " s" : "infinite") + ", " +
+           DescribeMapping(counts_.Mapping());
 }

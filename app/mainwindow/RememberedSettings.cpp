@@ -27,6 +27,8 @@ constexpr const char* JitterKey = "Channel/Jitter";
 constexpr const char* SourceKey = "Channel/Source";
 constexpr const char* DisplayKey = "Display/Kind";
 constexpr const char* PersistenceKey = "Display/Persistence";
+constexpr const char* ScaleKey = "Display/Scale";
+constexpr const char* DecadesKey = "Display/Decades";
 constexpr const char* ShownPaletteKey = "Palette/Shown";
 constexpr const char* LastPaletteKey = "Palette/LastLoaded";
 constexpr const char* PictureFolderKey = "Pictures/Folder";
@@ -269,6 +271,24 @@ std::optional<double> TRememberedSettings::Persistence() const
 void TRememberedSettings::RememberPersistence(std::optional<double> halfLife)
 {
     Write(PersistenceKey, halfLife ? ShortestText(*halfLife) : Infinite);
+}
+
+TDensityMapping TRememberedSettings::Mapping() const
+{
+    TDensityMapping mapping;
+    const std::optional<std::string> scale = Text(ScaleKey);
+    if (const std::optional<TDensityScaleKind> kind = scale ? ScaleKindNamed(*scale) : std::nullopt)
+        mapping.Kind = *kind;
+    const std::optional<std::string> text = Text(DecadesKey);
+    if (const std::optional<double> decades = text ? NumberFromText(*text) : std::nullopt; decades && DecadesValid(*decades))
+        mapping.Decades = *decades;
+    return mapping;
+}
+
+void TRememberedSettings::RememberMapping(const TDensityMapping& mapping)
+{
+    Write(ScaleKey, ScaleKindName(mapping.Kind));
+    Write(DecadesKey, ShortestText(mapping.Decades));
 }
 
 std::string TRememberedSettings::ShownPalette() const

@@ -76,6 +76,7 @@ struct TArguments {
     TSourceKind source = TSourceKind::Run;
     TDisplay display = TDisplay::Phosphor;
     std::optional<double> persistence = TDisplayOptions{}.Persistence;
+    TDensityMapping mapping;
     bool report = false;
     std::optional<std::uint64_t> seed;
     std::string bathtub;
@@ -229,6 +230,41 @@ const TOption Options[] = {
              return std::nullopt;
          return std::string("--persistence changes nothing in the ") + DisplayRow(arguments.display).CommandName +
                 " display; it is the density display's (--display density)";
+     }},
+    {"--scale", "log|linear|gamma", TOption::Display,
+     "how the density's counts map to the ramp, its top\nat the 99.5th percentile of the lit pixels' counts:\n"
+     "logarithmic over --decades (default), linear, or\non a gamma of 1/2.2",
+     PictureMode, false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         const std::optional<TDensityScaleKind> kind = ScaleKindNamed(value);
+         if (!kind)
+             return "--scale must be log, linear or gamma, not \"" + value + "\"";
+         arguments.mapping.Kind = *kind;
+         return std::nullopt;
+     },
+     [](const TArguments& arguments) -> TCheck {
+         if (arguments.display == TDisplay::Density)
+             return std::nullopt;
+         return std::string("--scale changes nothing in the ") + DisplayRow(arguments.display).CommandName +
+                " display; it is the density display's (--display density)";
+     }},
+    {"--decades", "N", TOption::Display,
+     "the log scale's span below its top, 1 to 9\ndecades (default 3): the ramp's first step stands\nfor counts "
+     "that many decades below the top",
+     PictureMode, false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         const std::optional<double> decades = NumberFromText(value);
+         if (!decades || !DecadesValid(*decades))
+             return "--decades must be " + ShortestText(MinDecades) + " to " + ShortestText(MaxDecades) + ", not \"" +
+                    value + "\"";
+         arguments.mapping.Decades = *decades;
+         return std::nullopt;
+     },
+     [](const TArguments& arguments) -> TCheck {
+         if (arguments.display == TDisplay::Density && arguments.mapping.Kind == TDensityScaleKind::Log)
+             return std::nullopt;
+         return std::string("--decades changes nothing but on the density display's log scale (--display density "
+                            "--scale log)");
      }},
     {"--report", nullptr, TOption::Channel,
      "after writing the picture, print the eye figures,\none a line: over the waveform's 701 bit instants,\nor over "
@@ -733,6 +769,7 @@ int main(int argc, char** argv)
     if (arguments.seed)
         Form1->SetStreamSeed(*arguments.seed);
     Form1->SetPersistence(arguments.persistence);
+    Form1->SetMapping(arguments.mapping);
     Form1->SetDisplay(arguments.display);
     long shown = 0;
     bool tried = false;
@@ -741,6 +778,8 @@ int main(int argc, char** argv)
     TProgress progress(frames);
     TEyeStatistics statistics;
     TBitCount viterbi;
+    // The density display's scale as the picture shows it, for the report.
+    std::string densityScale;
     Form1->OnFrameDrawn = [&](TObject*) {
         progress.FrameDone(++shown);
         if (stopping || (shown != frames && Interrupted == 0))
@@ -756,6 +795,10 @@ int main(int argc, char** argv)
                     saved = output.standardOutput ? image.WriteTo(STDOUT_FILENO, why) : image.SaveToFile(outPath, why);
                     statistics = Form1->FigureStatistics();
                     viterbi = Form1->ViterbiCount();
+                    if (const auto* density = dynamic_cast<const TDensityDisplay*>(&Form1->CurrentDisplay()))
+                        if (const std::optional<TDensityCounts::TScaleReading> scale = density->Counts().LastScale())
+                            densityScale = DensityScaleText(DescribeMapping(density->Counts().Mapping()),
+                                                            scale->TopHits, scale->BottomHits, scale->BusiestHits);
                 }
                 Form1->Close();
             });
@@ -798,6 +841,9 @@ int main(int argc, char** argv)
         std::FILE* report = output.standardOutput || bathtubToStandardOutput ? stderr : stdout;
         for (const TStatisticalFigure& figure : AllFigures(statistics, viterbi, std::string()))
             std::fprintf(report, "%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
+        // The density display's scale, after the figures, whose lines stay as they are.
+        if (!densityScale.empty())
+            std::fprintf(report, "density scale: %s\n", densityScale.c_str());
     }
     if (Interrupted != 0) {
         Fail("interrupted at the end; every output was written");
