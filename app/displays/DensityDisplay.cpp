@@ -1,12 +1,15 @@
 #include "DensityDisplay.h"
 
+#include "DensityContours.h"
 #include "EyeFrame.h"
+#include "PictureLayout.h"
 #include "NumberText.h"
 
 TDensityDisplay::TDensityDisplay(const TDisplayTarget& target, const TDisplayOptions& options) : target_(target)
 {
     counts_.SetPersistence(options.Persistence);
     counts_.SetMapping(options.Mapping);
+    contours_ = options.Contours;
 }
 
 void TDensityDisplay::Reset()
@@ -43,6 +46,8 @@ void TDensityDisplay::Present()
 {
     const RowTable rows = target_.Rows();
     counts_.Render(rows, pacing_.Rendered(target_.Clock->Now()), target_.Traces->RunWaveform());
+    if (contours_)
+        DrawContours(rows, ExtractContours(GaussianRateAtInstant(target_.Traces->Statistics())), BorderIndex);
     DrawBorderAndMarkers(rows);
     target_.Show();
 }
@@ -50,6 +55,7 @@ void TDensityDisplay::Present()
 void TDensityDisplay::OptionsChanged(const TDisplayOptions& options)
 {
     counts_.SetPersistence(options.Persistence);
+    contours_ = options.Contours;
     // Another scale shows the counts there are at once, running or stopped.
     if (!(options.Mapping == counts_.Mapping())) {
         counts_.SetMapping(options.Mapping);
@@ -61,5 +67,5 @@ std::string TDensityDisplay::Describe() const
 {
     const std::optional<double> persistence = counts_.Persistence();
     return "density display, persistence " + (persistence ? ShortestText(*persistence) + " s" : "infinite") + ", " +
-           DescribeMapping(counts_.Mapping());
+           DescribeMapping(counts_.Mapping()) + (contours_ ? ", error-rate contours" : "");
 }

@@ -38,4 +38,5 @@ private:
     TDisplayTarget target_;
     TDensityCounts counts_;
     TRenderPacing pacing_{TDensityCounts::MaxFramesBetweenRenders};
+    bool contours_ = false;
 };

@@ -30,6 +30,8 @@ struct TDisplayOptions {
     std::optional<double> Persistence = 1.0;
     // How the density display maps its counts to the ramp.
     TDensityMapping Mapping;
+    // Whether the error-rate contours are drawn over the picture.
+    bool Contours = false;
 };
 
 class TEyeDisplay {

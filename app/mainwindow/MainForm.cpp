@@ -104,6 +104,7 @@ void TForm1::FormCreate(TObject*)
         displayKind_ = remembered_->Display();
         displayOptions_.Persistence = remembered_->Persistence();
         displayOptions_.Mapping = remembered_->Mapping();
+        displayOptions_.Contours = remembered_->Contours();
     }
     // The window's own display. Its picture shows the frame and the crosses from the
     // start, black inside until Run; the scale and the time axis stand beside it. A Run
@@ -119,6 +120,7 @@ void TForm1::FormCreate(TObject*)
     actions.ChooseDisplay = [this](TDisplay display) { SetDisplay(display); };
     actions.ChoosePersistence = [this](std::optional<double> halfLife) { SetPersistence(halfLife); };
     actions.ChooseMapping = [this](const TDensityMapping& mapping) { SetMapping(mapping); };
+    actions.ChooseContours = [this](bool on) { SetContours(on); };
     actions.Clear = [this] { display_->Reset(); };
     actions.RestoreDefaults = [this] { RestoreDefaults(); };
     actions.PaletteLoaded = [this](const std::string& path) {
@@ -135,6 +137,7 @@ void TForm1::FormCreate(TObject*)
     menu_->ShowDisplayChosen(displayKind_);
     menu_->ShowPersistenceChosen(displayOptions_.Persistence);
     menu_->ShowMappingChosen(displayOptions_.Mapping);
+    menu_->ShowContoursChosen(displayOptions_.Contours);
 
     if (remembered_) {
         menu_->SetPictureFolder(remembered_->PictureFolder());
@@ -157,6 +160,7 @@ void TForm1::RestoreDefaults()
     SetDisplay(Displays().front().Kind);
     SetPersistence(TDisplayOptions{}.Persistence);
     SetMapping(TDisplayOptions{}.Mapping);
+    SetContours(TDisplayOptions{}.Contours);
     menu_->ShowPalette(DesignedPalette());
     if (remembered_)
         remembered_->RememberShownPalette({});
@@ -191,6 +195,15 @@ void TForm1::SetMapping(const TDensityMapping& mapping)
     menu_->ShowMappingChosen(mapping);
     if (remembered_)
         remembered_->RememberMapping(mapping);
+}
+
+void TForm1::SetContours(bool on)
+{
+    displayOptions_.Contours = on;
+    display_->OptionsChanged(displayOptions_);
+    menu_->ShowContoursChosen(on);
+    if (remembered_)
+        remembered_->RememberContours(on);
 }
 
 void TForm1::SetFrameTime(double seconds)

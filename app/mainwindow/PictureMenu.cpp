@@ -57,6 +57,9 @@ TPictureMenu::TPictureMenu(TForm* form, TXImage3* picture, TPictureMenuActions a
         item->SetRadioItem(true);
         mappingItems_.push_back({mapping, item});
     }
+    contoursItem_ = display->Add("Error-Rate Contours", "",
+                                 [this](TObject*) { actions_.ChooseContours(contoursItem_->Checked()); });
+    contoursItem_->SetChecked(false);
     Add("Restore Defaults", "", [this](TObject*) { actions_.RestoreDefaults(); });
     AttachTo(picture);
 }
@@ -74,6 +77,11 @@ void TPictureMenu::ShowMappingChosen(const TDensityMapping& mapping)
     for (const auto& [offered, item] : mappingItems_)
         item->SetChecked(offered.Kind == mapping.Kind &&
                          (mapping.Kind != TDensityScaleKind::Log || offered.Decades == mapping.Decades));
+}
+
+void TPictureMenu::ShowContoursChosen(bool on)
+{
+    contoursItem_->SetChecked(on);
 }
 
 void TPictureMenu::ShowPersistenceChosen(std::optional<double> halfLife)

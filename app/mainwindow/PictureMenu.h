@@ -30,6 +30,7 @@ struct TPictureMenuActions {
     std::function<void(TDisplay)> ChooseDisplay;
     std::function<void(std::optional<double>)> ChoosePersistence;
     std::function<void(const TDensityMapping&)> ChooseMapping;
+    std::function<void(bool)> ChooseContours;
     // Starts the picture afresh.
     std::function<void()> Clear;
     std::function<void()> RestoreDefaults;
@@ -59,6 +60,7 @@ public:
     void ShowDisplayChosen(TDisplay display);
     void ShowPersistenceChosen(std::optional<double> halfLife);
     void ShowMappingChosen(const TDensityMapping& mapping);
+    void ShowContoursChosen(bool on);
 
     // The palettes that come with the program (PicturePalette.h).
     static std::filesystem::path ShippedPalettes();
@@ -70,6 +72,7 @@ private:
     std::vector<TMenuItem*> displayItems_;
     std::vector<TMenuItem*> persistenceItems_;
     std::vector<std::pair<TDensityMapping, TMenuItem*>> mappingItems_;
+    TMenuItem* contoursItem_ = nullptr;
     // Where the save dialog opens next: the folder of the last picture saved, the current
     // folder until then.
     std::filesystem::path lastPictureFolder_;

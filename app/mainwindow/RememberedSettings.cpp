@@ -29,6 +29,7 @@ constexpr const char* DisplayKey = "Display/Kind";
 constexpr const char* PersistenceKey = "Display/Persistence";
 constexpr const char* ScaleKey = "Display/Scale";
 constexpr const char* DecadesKey = "Display/Decades";
+constexpr const char* ContoursKey = "Display/Contours";
 constexpr const char* ShownPaletteKey = "Palette/Shown";
 constexpr const char* LastPaletteKey = "Palette/LastLoaded";
 constexpr const char* PictureFolderKey = "Pictures/Folder";
@@ -289,6 +290,16 @@ void TRememberedSettings::RememberMapping(const TDensityMapping& mapping)
 {
     Write(ScaleKey, ScaleKindName(mapping.Kind));
     Write(DecadesKey, ShortestText(mapping.Decades));
+}
+
+bool TRememberedSettings::Contours() const
+{
+    return Text(ContoursKey) == std::optional<std::string>("on");
+}
+
+void TRememberedSettings::RememberContours(bool on)
+{
+    Write(ContoursKey, on ? "on" : Off);
 }
 
 std::string TRememberedSettings::ShownPalette() const

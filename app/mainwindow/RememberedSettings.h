@@ -54,6 +54,9 @@ public:
     // The density display's scale: its kind and the log scale's decades, each read alone.
     TDensityMapping Mapping() const;
     void RememberMapping(const TDensityMapping& mapping);
+    // Whether the error-rate contours are drawn; off unless "on".
+    bool Contours() const;
+    void RememberContours(bool on);
 
     // The palette file the picture shows, when it is still a file; empty for the designed
     // colours. Whether it holds a whole palette is for the reader to find out.

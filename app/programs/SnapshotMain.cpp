@@ -77,6 +77,7 @@ struct TArguments {
     TDisplay display = TDisplay::Phosphor;
     std::optional<double> persistence = TDisplayOptions{}.Persistence;
     TDensityMapping mapping;
+    bool contours = false;
     bool report = false;
     std::optional<std::uint64_t> seed;
     std::string bathtub;
@@ -265,6 +266,14 @@ const TOption Options[] = {
              return std::nullopt;
          return std::string("--decades changes nothing but on the density display's log scale (--display density "
                             "--scale log)");
+     }},
+    {"--contours", nullptr, TOption::Display,
+     "draw the lines where the slicer's error rate\nwould be 1e-3, 1e-6, 1e-9 and 1e-12 were the\nsampling "
+     "instant and the threshold there,\nlabelled 3, 6, 9 and 12",
+     PictureMode, false,
+     [](const std::string&, TArguments& arguments) -> TCheck {
+         arguments.contours = true;
+         return std::nullopt;
      }},
     {"--report", nullptr, TOption::Channel,
      "after writing the picture, print the eye figures,\none a line: over the waveform's 701 bit instants,\nor over "
@@ -770,6 +779,7 @@ int main(int argc, char** argv)
         Form1->SetStreamSeed(*arguments.seed);
     Form1->SetPersistence(arguments.persistence);
     Form1->SetMapping(arguments.mapping);
+    Form1->SetContours(arguments.contours);
     Form1->SetDisplay(arguments.display);
     long shown = 0;
     bool tried = false;
