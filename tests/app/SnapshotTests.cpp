@@ -426,6 +426,8 @@ TEST(SnapshotDisplayTest, TheDensityDisplayGivesTheSamePictureEveryTimeAndSaysSo
         {{"--display", "density", "--decades", "5", "--snr", "20"},
          "Ideal EPR4, SNR 20 dB, no jitter; density display, persistence 1 s, log scale over 5 decades"},
         {{"--display", "density", "--scale", "gamma"}, "Ideal EPR4, no noise, no jitter; density display, persistence 1 s, gamma scale"},
+        {{"--display", "density", "--contours", "--snr", "25"},
+         "Ideal EPR4, SNR 25 dB, no jitter; density display, persistence 1 s, log scale over 3 decades, error-rate contours"},
     };
     for (const auto& [options, description] : cases) {
         SCOPED_TRACE(options.join(' ').toStdString());
