@@ -9,6 +9,7 @@
 #include "EyeStatistics.h"
 #include "PictureLayout.h"
 #include "Stream.h"
+#include "StepIndexPaths.h"
 #include "StreamPaths.h"
 
 #include <benchmark/benchmark.h>
@@ -128,5 +129,35 @@ void BM_DensityRender(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * PictureWidth * PictureHeight);
 }
 BENCHMARK(BM_DensityRender)->Unit(benchmark::kMicrosecond);
+
+// The render's colour-index pass alone, each path over the same picture of counts.
+void BM_DensityIndexPass(benchmark::State& state, StepIndexPath path)
+{
+    const std::vector<float> windows = StreamWindows(kWindows);
+    TDensityCounts counts;
+    counts.SetPersistence(std::nullopt);
+    for (int w = 0; w < kWindows; ++w)
+        counts.CountTraceNow(windows.data() + static_cast<std::size_t>(w) * WindowSamples);
+    std::vector<std::uint32_t> block(std::size_t{PictureWidth} * PictureHeight);
+    for (int y = 0; y < PictureHeight; ++y)
+        for (int x = 0; x < PictureWidth; ++x)
+            block[std::size_t{PictureWidth} * y + x] = counts.Rows()[y][x];
+    const TDensityScale scale(TDensityMapping{}, TopOfCounts(block));
+    const StepIndexFunction index = StepIndexPaths().Of(path);
+    std::vector<std::uint8_t> pixels(block.size());
+    for (auto _ : state) {
+        index(block.data(), pixels.data(), static_cast<std::uint32_t>(block.size()), scale.Thresholds());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * PictureWidth * PictureHeight);
+}
+
+[[maybe_unused]] const bool kIndexBenchmarksRegistered = [] {
+    for (const StepIndexPath path : StepIndexPaths().Supported())
+        benchmark::RegisterBenchmark((std::string("BM_DensityIndexPass/") + StepIndexPaths().Name(path)).c_str(),
+                                     BM_DensityIndexPass, path)
+            ->Unit(benchmark::kMicrosecond);
+    return true;
+}();
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -145,6 +146,22 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     left->addWidget(Rule());
     left->addLayout(measured);
     left->addLayout(eyes);
+    // What the density display's ramp stands for, asked of DensityScaleNote a few times a
+    // second; hidden while it has nothing to say.
+    auto* densityScale = new QLabel;
+    densityScale->setObjectName("density scale");
+    densityScale->setWordWrap(true);
+    densityScale->hide();
+    left->addWidget(densityScale);
+    auto* densityRefresh = new QTimer(this);
+    densityRefresh->setInterval(250);
+    connect(densityRefresh, &QTimer::timeout, this, [this, densityScale] {
+        const QString text = DensityScaleNote ? QString::fromStdString(DensityScaleNote()) : QString();
+        if (text != densityScale->text())
+            densityScale->setText(text);
+        densityScale->setVisible(!text.isEmpty());
+    });
+    densityRefresh->start();
     left->addStretch();
     auto* plots = new QVBoxLayout;
     plots->addWidget(bathtub_);

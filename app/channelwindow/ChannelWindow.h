@@ -35,6 +35,8 @@ public:
     std::function<void()> OnResetFigures;
     // Told when the user asks for a sweep of the SNR.
     std::function<void()> OnSweep;
+    // The density display's scale in words, shown below the figures; empty for none.
+    std::function<std::string()> DensityScaleNote;
 
     // Puts settings into the controls without telling OnSettingsChanged.
     void ShowSettings(const TSignalSettings& settings);

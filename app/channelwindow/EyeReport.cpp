@@ -332,3 +332,19 @@ std::vector<std::pair<std::string, std::string>> ReportSettings(const TSignalSet
         {"bits", stream ? std::to_string(instants) : std::to_string(WaveLength / SamplesPerBit)},
     };
 }
+
+std::string DensityScaleText(const std::string& mapping, double topHits, double bottomHits, double busiestHits)
+{
+    // Three significant digits, through a power of ten that is whole either way, so that
+    // the rounded value is the double nearest its decimal.
+    const auto hits = [](double value) {
+        if (value > 0 && std::isfinite(value)) {
+            const int digits = 2 - static_cast<int>(std::floor(std::log10(value)));
+            const double power = std::pow(10.0, std::abs(digits));
+            value = digits >= 0 ? std::round(value * power) / power : std::round(value / power) * power;
+        }
+        return ShortestText(value) + " hits";
+    };
+    return mapping + ": top step from " + hits(topHits) + " (99.5th percentile; busiest pixel " + hits(busiestHits) +
+           "), first step " + hits(bottomHits) + " and below";
+}

@@ -89,3 +89,9 @@ std::vector<std::pair<std::string, std::string>> ReportSettings(const TSignalSet
 // The waveform's figures as the window names them and their texts, in the report's order:
 // "RMS deviation", "Eye +1.5", "Eye +0.5", "Eye -0.5", "Eye -1.5", "Decision errors".
 std::vector<std::pair<std::string, std::string>> EyeFigureTexts(const TEyeFigures& figures);
+
+// The density display's scale in words, for the report's "density scale" line and the
+// Channel window: what the ramp's top and first steps stand for, in hits, and the
+// busiest pixel's share of the top, e.g. "log scale over 3 decades: top step from 41.2
+// hits (99.5th percentile; busiest pixel 88.1 hits), first step 0.0412 hits and below".
+std::string DensityScaleText(const std::string& mapping, double topHits, double bottomHits, double busiestHits);

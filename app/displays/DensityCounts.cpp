@@ -2,30 +2,11 @@
 
 #include "EyeFrame.h"
 #include "PictureLayout.h"
-#include "DensityScale.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-#include <tuple>
 #include <utility>
-
-namespace {
-
-// The smallest count above 0 and the largest; both 0 when every count is.
-std::pair<std::uint32_t, std::uint32_t> RangeOf(const std::vector<std::uint32_t>& counts)
-{
-    // A count less one wraps 0 round to the top, out of the way of the smallest: no
-    // branch on the empty pixels, which a noisy eye strews everywhere.
-    std::uint32_t smallestLessOne = UINT32_MAX, largest = 0;
-    for (const std::uint32_t count : counts) {
-        smallestLessOne = std::min(smallestLessOne, count - 1);
-        largest = std::max(largest, count);
-    }
-    return {largest == 0 ? 0 : smallestLessOne + 1, largest};
-}
-
-} // namespace
 
 TDensityCounts::TDensityCounts()
     : counts_(std::size_t{PictureWidth} * PictureHeight), rows_(PictureHeight), tracesOfWindow_(WindowCount)
@@ -57,6 +38,7 @@ void TDensityCounts::Clear()
     std::fill(tracesOfWindow_.begin(), tracesOfWindow_.end(), 0u);
     halfLives_ = 0;
     hitWeight_ = HitUnit;
+    lastScale_.reset();
 }
 
 void TDensityCounts::AddTrace(int windowStart)
@@ -109,20 +91,20 @@ void TDensityCounts::Render(RowTable picture, double fadeSeconds, const float* w
     // The counts there were fade; the traces noted since come in at full strength.
     Fade(fadeSeconds);
     CountTraces(waveform);
-    auto [smallest, largest] = RangeOf(counts_);
+    const std::uint32_t top = TopOfCounts(counts_, TopSampleStride);
+    const TDensityScale scale(mapping_, top);
+    std::uint32_t largest = 0;
+    for (int y = 0; y < PictureHeight; ++y)
+        largest = std::max(largest, scale.IndexRow(rows_[y], picture[y], PictureWidth));
+    // Halved after the picture is written, which a halving leaves as it is.
     if (largest > HalvingThreshold) {
         for (std::uint32_t& count : counts_)
             count /= 2;
-        std::tie(smallest, largest) = RangeOf(counts_);
     }
-    const TDensityScale scale(std::max(smallest, 1u), largest);
-    for (int y = 0; y < PictureHeight; ++y)
-        scale.IndexRow(rows_[y], picture[y], PictureWidth);
-}
-
-int TDensityCounts::IndexFor(std::uint32_t count, std::uint32_t smallest, std::uint32_t largest)
-{
-    return TDensityScale(smallest, largest).IndexOf(count);
+    if (largest == 0)
+        lastScale_.reset();
+    else
+        lastScale_ = TScaleReading{scale.Thresholds().at[RampSteps - 1] / hitWeight_, scale.Bottom() / hitWeight_, largest / hitWeight_};
 }
 
 void TDensityCounts::CountTraceNow(const float* samples)

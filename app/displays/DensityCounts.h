@@ -2,8 +2,9 @@
 
 // The density display's counts: every trace adds a hit to each pixel it covers, the hits
 // decay with a half-life, and a render writes them into the picture on the persistence
-// ramp, on a logarithmic scale from the smallest count to the largest.
+// ramp, on the scale of DensityScale.h.
 
+#include "DensityScale.h"
 #include "RowTable.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ public:
     // but to show it.
     //
     // A render that finds a count above HalvingThreshold halves them all; the picture stays
-    // as it was, its scale being relative to the largest count. Between two renders a count
+    // as it was, its scale being relative to the counts' own percentile. Between two renders a count
     // gains at most the weight, under 2^9, a trace, and a render comes at least every
     // MaxFramesBetweenRenders frames of TracesPerFrame traces (the display's pacing sees to
     // it), so no count passes
@@ -41,6 +42,20 @@ public:
     void SetPersistence(std::optional<double> halfLife);
     static void CheckPersistence(std::optional<double> halfLife);
     std::optional<double> Persistence() const { return halfLife_; }
+
+    // How counts map to the ramp from the next render on.
+    void SetMapping(const TDensityMapping& mapping) { mapping_ = mapping; }
+    const TDensityMapping& Mapping() const { return mapping_; }
+
+    // What the ramp's ends stood for at the last render, in hits: the smallest count shown
+    // at its top step, the count its first step stands for (counts at or below it show
+    // there) and the busiest pixel's count. Empty when nothing was lit.
+    struct TScaleReading {
+        double TopHits;
+        double BottomHits;
+        double BusiestHits;
+    };
+    std::optional<TScaleReading> LastScale() const { return lastScale_; }
 
     // The counts' row table, row 0 at the bottom of the picture, for CountLine; a hit adds
     // the weight of the last render there, HitUnit until the clock has moved.
@@ -63,13 +78,9 @@ public:
     // Fades the counts by fadeSeconds (none when it is not above 0), counts the traces
     // noted since the last render, windows of waveform (which may be null when none
     // were noted), at full strength, and writes the picture's indices: 0 where there is
-    // no count, else the ramp from RampFirst + 1 for the smallest count up to RampLast for
-    // the largest, on a log scale of the counts in hits.
+    // no count, else the ramp on the mapping's scale, its top at the TopPercentile-th
+    // percentile of the counts above 0 (TopOfCounts).
     void Render(RowTable picture, double fadeSeconds, const float* waveform);
-
-    // The ramp index a count shows as, when the counts above 0 run from smallest to
-    // largest.
-    static int IndexFor(std::uint32_t count, std::uint32_t smallest, std::uint32_t largest);
 
 private:
     void Fade(double seconds);
@@ -84,4 +95,6 @@ private:
     // 1, and that weight, HitUnit * 2^halfLives_.
     double halfLives_ = 0;
     double hitWeight_ = HitUnit;
+    TDensityMapping mapping_;
+    std::optional<TScaleReading> lastScale_;
 };

@@ -1,11 +1,15 @@
 #include "DensityDisplay.h"
 
+#include "DensityContours.h"
 #include "EyeFrame.h"
+#include "PictureLayout.h"
 #include "NumberText.h"
 
 TDensityDisplay::TDensityDisplay(const TDisplayTarget& target, const TDisplayOptions& options) : target_(target)
 {
     counts_.SetPersistence(options.Persistence);
+    counts_.SetMapping(options.Mapping);
+    contours_ = options.Contours;
 }
 
 void TDensityDisplay::Reset()
@@ -42,6 +46,8 @@ void TDensityDisplay::Present()
 {
     const RowTable rows = target_.Rows();
     counts_.Render(rows, pacing_.Rendered(target_.Clock->Now()), target_.Traces->RunWaveform());
+    if (contours_)
+        DrawContours(rows, ExtractContours(GaussianRateAtInstant(target_.Traces->Statistics())), BorderIndex);
     DrawBorderAndMarkers(rows);
     target_.Show();
 }
@@ -49,12 +55,17 @@ void TDensityDisplay::Present()
 void TDensityDisplay::OptionsChanged(const TDisplayOptions& options)
 {
     counts_.SetPersistence(options.Persistence);
+    contours_ = options.Contours;
+    // Another scale shows the counts there are at once, running or stopped.
+    if (!(options.Mapping == counts_.Mapping())) {
+        counts_.SetMapping(options.Mapping);
+        Present();
+    }
 }
 
 std::string TDensityDisplay::Describe() const
 {
     const std::optional<double> persistence = counts_.Persistence();
-    if (!persistence)
-        return "density display, persistence infinite";
-    return "density display, persistence " + ShortestText(*persistence) + " s";
+    return "density display, persistence " + (persistence ? ShortestText(*persistence) + " s" : "infinite") + ", " +
+           DescribeMapping(counts_.Mapping()) + (contours_ ? ", error-rate contours" : "");
 }

@@ -29,7 +29,7 @@ public:
     // Renders every trace counted, those since the last render too, and shows them.
     void Present() override;
     void OptionsChanged(const TDisplayOptions& options) override;
-    // e.g. "density display, persistence 1 s".
+    // e.g. "density display, persistence 1 s, log scale over 3 decades".
     std::string Describe() const override;
 
     const TDensityCounts& Counts() const { return counts_; }
@@ -38,4 +38,5 @@ private:
     TDisplayTarget target_;
     TDensityCounts counts_;
     TRenderPacing pacing_{TDensityCounts::MaxFramesBetweenRenders};
+    bool contours_ = false;
 };

@@ -1,62 +1,80 @@
 #pragma once
 
-// The density display's log scale: the ramp step a count shows at, when the counts above
-// 0 run from the smallest to the largest. A render looks up every pixel of the picture,
-// so beside the plain search of the scale's thresholds there is a quicker table of the
-// same answers, which a render uses wherever it is exact.
+// The density display's scale: which ramp step a count shows at. The top of the ramp is
+// anchored at a high percentile of the lit pixels' counts, not at the single busiest
+// pixel, so that the picture keeps its look however long it has gathered: a handful of
+// pixels where every trace crosses no longer pushes the rest down the ramp. Below the
+// top the steps run down on a logarithmic scale over a chosen number of decades, or
+// linearly, or on a gamma curve, and every lit pixel shows at least at the ramp's first
+// step.
 
-#include <array>
-#include <bit>
+#include "StepIndexPaths.h"
+
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TDensityScaleKind { Log, Linear, Gamma };
+
+struct TDensityMapping {
+    TDensityScaleKind Kind = TDensityScaleKind::Log;
+    // The log scale's bottom, the ramp's first step, this many decades below the top.
+    double Decades = 3;
+
+    bool operator==(const TDensityMapping&) const = default;
+};
+
+// The decades the picture menu offers, and the range the snapshot and the settings take.
+inline constexpr double DecadesChoices[] = {2, 3, 4, 5};
+inline constexpr double MinDecades = 1;
+inline constexpr double MaxDecades = 9;
+// The share of lit pixels below the top of the ramp, in per cent.
+inline constexpr double TopPercentile = 99.5;
+// The gamma scale shows a count at the share (count / top)^GammaExponent of the ramp.
+inline constexpr double GammaExponent = 1 / 2.2;
+
+// "log", "linear", "gamma": the snapshot's --scale values and the settings' words.
+const char* ScaleKindName(TDensityScaleKind kind);
+std::optional<TDensityScaleKind> ScaleKindNamed(std::string_view name);
+// Whether decades lie from MinDecades to MaxDecades.
+bool DecadesValid(double decades);
+// e.g. "log scale over 3 decades", "linear scale": for saved pictures' descriptions.
+std::string DescribeMapping(const TDensityMapping& mapping);
 
 class TDensityScale {
 public:
-    // smallest at least 1 and at most largest.
-    TDensityScale(std::uint32_t smallest, std::uint32_t largest);
+    // top at least 1: the smallest count shown at the top of the ramp.
+    TDensityScale(const TDensityMapping& mapping, std::uint32_t top);
 
-    // The picture index of count: BackgroundIndex for 0, else the ramp from RampFirst + 1
-    // for the smallest count up to RampLast for the largest, found by a search of the
-    // thresholds.
-    int IndexOf(std::uint32_t count) const;
+    // BackgroundIndex for 0, else from RampFirst + 1 up to RampLast for top and above.
+    int IndexOf(std::uint32_t count) const { return StepIndexOf(count, steps_); }
+    // The indices of n counts, by the fastest path this processor runs; returns the
+    // largest count.
+    std::uint32_t IndexRow(const std::uint32_t* counts, std::uint8_t* indices, int n) const;
 
-    // Whether QuickIndexOf gives IndexOf's answer for every count: so when the scale
-    // steps at most once within each sixteenth of an octave of counts, as a scale
-    // spanning at least a sevenfold range does.
-    bool HasQuickIndex() const { return quick_; }
-    // IndexOf's answer by a table of buckets, a sixteenth of an octave of counts each,
-    // which holds the index of the bucket's lowest count and the count within it where
-    // the next index begins.
-    int QuickIndexOf(std::uint32_t count) const
-    {
-        const TBucket& bucket = buckets_[BucketOf(count)];
-        return bucket.Index + static_cast<int>(count >= bucket.NextIndexFrom);
-    }
-
-    // The indices of count counts, quickly wherever that is exact.
-    void IndexRow(const std::uint32_t* counts, std::uint8_t* indices, int count) const;
+    const StepThresholds& Thresholds() const { return steps_; }
+    // The count the ramp's first step stands for: counts at or below it show there.
+    // For the log scale top / 10^decades, which may be below one unit of count.
+    double Bottom() const { return bottom_; }
 
 private:
-    static constexpr int BitsBelowLeadingOne = 4;
-    static constexpr int BucketsPerOctave = 1 << BitsBelowLeadingOne;
-    static constexpr int Buckets = 33 * BucketsPerOctave; // bit widths 0 to 32
-
-    // The count's bit width, and the four bits below its leading one.
-    static int BucketOf(std::uint32_t count)
-    {
-        const int width = std::bit_width(count);
-        // The leading one to bit 31, then the bits below it down to bit 0.
-        const std::uint64_t leading = (std::uint64_t{count} << (32 - width)) >> (31 - BitsBelowLeadingOne);
-        return width * BucketsPerOctave + static_cast<int>(leading & (BucketsPerOctave - 1));
-    }
-
-    struct TBucket {
-        std::uint64_t NextIndexFrom; // above every count when the index is the same throughout
-        int Index;
-    };
-
-    // Entry s (1 to the ramp's steps above black) is the smallest count that shows at
-    // RampFirst + s or above; entry 0 is 0.
-    std::array<std::uint32_t, 32> thresholds_{};
-    std::array<TBucket, Buckets> buckets_{};
-    bool quick_ = true;
+    StepThresholds steps_;
+    double bottom_ = 0;
 };
+
+// The count at the TopPercentile-th percentile of the counts above 0 (by rank, the
+// smallest count with at least that share of the lit counts at or below it), found to
+// within a sixteenth of an octave from a histogram and interpolated within it, at most the
+// largest count; 0 when no count is above 0. Of every stride-th count only, from the
+// first, when stride is above 1 and that sample holds at least MinSampledLit lit counts;
+// of every count otherwise.
+std::uint32_t TopOfCounts(const std::vector<std::uint32_t>& counts, std::size_t stride = 1);
+// The stride a render takes the top's counts at: a histogram of every count would cost a
+// render more than the rest of it together, and a sample of some 29,000 pixels, every
+// column in turn since the stride does not divide the picture's width, puts the top
+// within a few per cent of the whole picture's.
+inline constexpr std::size_t TopSampleStride = 7;
+// Enough lit counts that the percentile falls ten counts from the sample's top.
+inline constexpr std::uint64_t MinSampledLit = 2000;

@@ -10,8 +10,8 @@ namespace {
 
 const TDisplayRow Rows[] = {
     {TDisplay::Phosphor, "Phosphor", "phosphor",
-     [](const TDisplayTarget& target, const TDisplayOptions&) -> std::unique_ptr<TEyeDisplay> {
-         return std::make_unique<TPhosphorDisplay>(target);
+     [](const TDisplayTarget& target, const TDisplayOptions& options) -> std::unique_ptr<TEyeDisplay> {
+         return std::make_unique<TPhosphorDisplay>(target, options);
      }},
     {TDisplay::Density, "Density", "density",
      [](const TDisplayTarget& target, const TDisplayOptions& options) -> std::unique_ptr<TEyeDisplay> {

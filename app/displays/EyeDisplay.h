@@ -3,6 +3,7 @@
 // How the picture shows the traces. The main form holds one display at a time; Displays.h
 // lists them, and a new one is a class of its own and a row there.
 
+#include "DensityScale.h"
 #include "DisplayClock.h"
 #include "RowTable.h"
 #include "TraceSource.h"
@@ -27,6 +28,10 @@ struct TDisplayTarget {
 struct TDisplayOptions {
     // The density display's half-life in seconds; empty for one that never fades.
     std::optional<double> Persistence = 1.0;
+    // How the density display maps its counts to the ramp.
+    TDensityMapping Mapping;
+    // Whether the error-rate contours are drawn over the picture.
+    bool Contours = false;
 };
 
 class TEyeDisplay {

@@ -1,5 +1,6 @@
 #include "PhosphorDisplay.h"
 
+#include "DensityContours.h"
 #include "EyeFrame.h"
 #include "PictureLayout.h"
 #include "Raster.h"
@@ -27,6 +28,9 @@ void TPhosphorDisplay::DrawFrame()
     FadeBmp(rows, PictureHeight, PictureBitmapWidth);
     for (int trace = 0; trace < TracesPerFrame; ++trace)
         DrawTrace(rows, target_.Traces->Next().Samples);
+    // At the border's index, which no palette changes and the fade takes off the ramp.
+    if (contours_)
+        DrawContours(rows, ExtractContours(GaussianRateAtInstant(target_.Traces->Statistics())), BorderIndex);
     DrawBorderAndMarkers(rows);
     // Shown unfaded, so the newest traces appear at the brightest step.
     target_.Show();

@@ -7,14 +7,22 @@
 
 class TPhosphorDisplay final : public TEyeDisplay {
 public:
-    explicit TPhosphorDisplay(const TDisplayTarget& target) : target_(target) {}
+    TPhosphorDisplay(const TDisplayTarget& target, const TDisplayOptions& options)
+        : target_(target), contours_(options.Contours)
+    {
+    }
 
     // Starts from black: another display's picture is no phosphor's.
     void Reset() override;
     // Traces, border and crosses, shown, then faded.
     void DrawFrame() override;
-    std::string Describe() const override { return "phosphor display"; }
+    void OptionsChanged(const TDisplayOptions& options) override { contours_ = options.Contours; }
+    std::string Describe() const override
+    {
+        return contours_ ? "phosphor display, error-rate contours" : "phosphor display";
+    }
 
 private:
     TDisplayTarget target_;
+    bool contours_;
 };

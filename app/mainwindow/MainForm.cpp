@@ -3,6 +3,8 @@
 #include "ChannelWindow.h"
 #include "CurrentChannel.h"
 #include "DensityCounts.h"
+#include "DensityDisplay.h"
+#include "EyeReport.h"
 #include "Dialogs.h"
 #include "MainForm_dfm.h"
 #include "PictureLayout.h"
@@ -101,6 +103,8 @@ void TForm1::FormCreate(TObject*)
     if (remembered_) {
         displayKind_ = remembered_->Display();
         displayOptions_.Persistence = remembered_->Persistence();
+        displayOptions_.Mapping = remembered_->Mapping();
+        displayOptions_.Contours = remembered_->Contours();
     }
     // The window's own display. Its picture shows the frame and the crosses from the
     // start, black inside until Run; the scale and the time axis stand beside it. A Run
@@ -115,6 +119,8 @@ void TForm1::FormCreate(TObject*)
     actions.ShowChannelWindow = [this] { ShowChannelWindow(); };
     actions.ChooseDisplay = [this](TDisplay display) { SetDisplay(display); };
     actions.ChoosePersistence = [this](std::optional<double> halfLife) { SetPersistence(halfLife); };
+    actions.ChooseMapping = [this](const TDensityMapping& mapping) { SetMapping(mapping); };
+    actions.ChooseContours = [this](bool on) { SetContours(on); };
     actions.Clear = [this] { display_->Reset(); };
     actions.RestoreDefaults = [this] { RestoreDefaults(); };
     actions.PaletteLoaded = [this](const std::string& path) {
@@ -130,6 +136,8 @@ void TForm1::FormCreate(TObject*)
     menu_ = new TPictureMenu(this, xmg, std::move(actions));
     menu_->ShowDisplayChosen(displayKind_);
     menu_->ShowPersistenceChosen(displayOptions_.Persistence);
+    menu_->ShowMappingChosen(displayOptions_.Mapping);
+    menu_->ShowContoursChosen(displayOptions_.Contours);
 
     if (remembered_) {
         menu_->SetPictureFolder(remembered_->PictureFolder());
@@ -151,6 +159,8 @@ void TForm1::RestoreDefaults()
         window->ShowSettings(designed);
     SetDisplay(Displays().front().Kind);
     SetPersistence(TDisplayOptions{}.Persistence);
+    SetMapping(TDisplayOptions{}.Mapping);
+    SetContours(TDisplayOptions{}.Contours);
     menu_->ShowPalette(DesignedPalette());
     if (remembered_)
         remembered_->RememberShownPalette({});
@@ -178,6 +188,24 @@ void TForm1::SetPersistence(std::optional<double> halfLife)
         remembered_->RememberPersistence(halfLife);
 }
 
+void TForm1::SetMapping(const TDensityMapping& mapping)
+{
+    displayOptions_.Mapping = mapping;
+    display_->OptionsChanged(displayOptions_);
+    menu_->ShowMappingChosen(mapping);
+    if (remembered_)
+        remembered_->RememberMapping(mapping);
+}
+
+void TForm1::SetContours(bool on)
+{
+    displayOptions_.Contours = on;
+    display_->OptionsChanged(displayOptions_);
+    menu_->ShowContoursChosen(on);
+    if (remembered_)
+        remembered_->RememberContours(on);
+}
+
 void TForm1::SetFrameTime(double seconds)
 {
     clock_.SetFrameTime(seconds);
@@ -191,6 +219,14 @@ std::string TForm1::PictureDescription() const
 void TForm1::ShowChannelWindow()
 {
     channel_->ShowWindow();
+    ChannelWindow()->DensityScaleNote = [this]() -> std::string {
+        const auto* density = dynamic_cast<const TDensityDisplay*>(display_.get());
+        const std::optional<TDensityCounts::TScaleReading> scale = density ? density->Counts().LastScale() : std::nullopt;
+        if (!scale)
+            return {};
+        return "Density " + DensityScaleText(DescribeMapping(density->Counts().Mapping()), scale->TopHits,
+                                             scale->BottomHits, scale->BusiestHits);
+    };
 }
 
 TChannelWindow* TForm1::ChannelWindow() const

@@ -57,6 +57,10 @@ public:
     void SetDisplay(TDisplay display);
     // The density display's half-life in seconds; empty for one that never fades.
     void SetPersistence(std::optional<double> halfLife);
+    // How the density display maps its counts to the ramp; shown at once.
+    void SetMapping(const TDensityMapping& mapping);
+    // Whether either display draws the error-rate contours.
+    void SetContours(bool on);
     // Where no clock should decide the picture: time advances by seconds a frame, and
     // the density display is rendered every refresh of a 60 Hz screen in that time.
     void SetFrameTime(double seconds);

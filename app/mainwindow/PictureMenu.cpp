@@ -41,6 +41,25 @@ TPictureMenu::TPictureMenu(TForm* form, TXImage3* picture, TPictureMenuActions a
         item->SetRadioItem(true);
         persistenceItems_.push_back(item);
     }
+    // The log scale over so many decades, or the linear or gamma one; a log scale of other
+    // decades (the snapshot's) checks none of them.
+    TMenuItem* scale = display->Add("Density Scale", "", nullptr);
+    std::vector<TDensityMapping> mappings;
+    for (const double decades : DecadesChoices)
+        mappings.push_back({TDensityScaleKind::Log, decades});
+    mappings.push_back({TDensityScaleKind::Linear});
+    mappings.push_back({TDensityScaleKind::Gamma});
+    for (const TDensityMapping& mapping : mappings) {
+        const std::string caption = mapping.Kind == TDensityScaleKind::Log
+                                        ? "Log, " + ShortestText(mapping.Decades) + " Decades"
+                                        : mapping.Kind == TDensityScaleKind::Linear ? "Linear" : "Gamma 1/2.2";
+        TMenuItem* item = scale->Add(caption, "", [this, mapping](TObject*) { actions_.ChooseMapping(mapping); });
+        item->SetRadioItem(true);
+        mappingItems_.push_back({mapping, item});
+    }
+    contoursItem_ = display->Add("Error-Rate Contours", "",
+                                 [this](TObject*) { actions_.ChooseContours(contoursItem_->Checked()); });
+    contoursItem_->SetChecked(false);
     Add("Restore Defaults", "", [this](TObject*) { actions_.RestoreDefaults(); });
     AttachTo(picture);
 }
@@ -51,6 +70,18 @@ void TPictureMenu::ShowDisplayChosen(TDisplay display)
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].Kind == display)
             displayItems_[i]->SetChecked(true);
+}
+
+void TPictureMenu::ShowMappingChosen(const TDensityMapping& mapping)
+{
+    for (const auto& [offered, item] : mappingItems_)
+        item->SetChecked(offered.Kind == mapping.Kind &&
+                         (mapping.Kind != TDensityScaleKind::Log || offered.Decades == mapping.Decades));
+}
+
+void TPictureMenu::ShowContoursChosen(bool on)
+{
+    contoursItem_->SetChecked(on);
 }
 
 void TPictureMenu::ShowPersistenceChosen(std::optional<double> halfLife)

@@ -3,10 +3,11 @@
 // The picture's menu, beside Run and Stop, every entry of it: "Save Picture..." (Ctrl+S)
 // writes what the window shows as an image file, "Load Palette..." (Ctrl+O) recolours the
 // picture from a palette file, "Channel..." (Ctrl+K) opens the Channel window, "Display"
-// chooses the display and the density's persistence, "Clear" (Ctrl+L) starts the picture
+// chooses the display and the density's persistence and scale, "Clear" (Ctrl+L) starts the picture
 // afresh, and "Restore Defaults" brings back the designed channel, display and colours.
 // The right button on the picture, or the Menu key, opens it.
 
+#include "DensityScale.h"
 #include "Displays.h"
 #include "Menus.h"
 #include "PictureLayout.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TForm;
@@ -27,6 +29,8 @@ struct TPictureMenuActions {
     std::function<void()> ShowChannelWindow;
     std::function<void(TDisplay)> ChooseDisplay;
     std::function<void(std::optional<double>)> ChoosePersistence;
+    std::function<void(const TDensityMapping&)> ChooseMapping;
+    std::function<void(bool)> ChooseContours;
     // Starts the picture afresh.
     std::function<void()> Clear;
     std::function<void()> RestoreDefaults;
@@ -55,6 +59,8 @@ public:
     // Checks the radio items of what is chosen.
     void ShowDisplayChosen(TDisplay display);
     void ShowPersistenceChosen(std::optional<double> halfLife);
+    void ShowMappingChosen(const TDensityMapping& mapping);
+    void ShowContoursChosen(bool on);
 
     // The palettes that come with the program (PicturePalette.h).
     static std::filesystem::path ShippedPalettes();
@@ -65,6 +71,8 @@ private:
     TPictureMenuActions actions_;
     std::vector<TMenuItem*> displayItems_;
     std::vector<TMenuItem*> persistenceItems_;
+    std::vector<std::pair<TDensityMapping, TMenuItem*>> mappingItems_;
+    TMenuItem* contoursItem_ = nullptr;
     // Where the save dialog opens next: the folder of the last picture saved, the current
     // folder until then.
     std::filesystem::path lastPictureFolder_;

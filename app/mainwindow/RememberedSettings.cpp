@@ -27,6 +27,9 @@ constexpr const char* JitterKey = "Channel/Jitter";
 constexpr const char* SourceKey = "Channel/Source";
 constexpr const char* DisplayKey = "Display/Kind";
 constexpr const char* PersistenceKey = "Display/Persistence";
+constexpr const char* ScaleKey = "Display/Scale";
+constexpr const char* DecadesKey = "Display/Decades";
+constexpr const char* ContoursKey = "Display/Contours";
 constexpr const char* ShownPaletteKey = "Palette/Shown";
 constexpr const char* LastPaletteKey = "Palette/LastLoaded";
 constexpr const char* PictureFolderKey = "Pictures/Folder";
@@ -270,6 +273,34 @@ std::optional<double> TRememberedSettings::Persistence() const
 void TRememberedSettings::RememberPersistence(std::optional<double> halfLife)
 {
     Write(PersistenceKey, halfLife ? ShortestText(*halfLife) : Infinite);
+}
+
+TDensityMapping TRememberedSettings::Mapping() const
+{
+    TDensityMapping mapping;
+    const std::optional<std::string> scale = Text(ScaleKey);
+    if (const std::optional<TDensityScaleKind> kind = scale ? ScaleKindNamed(*scale) : std::nullopt)
+        mapping.Kind = *kind;
+    const std::optional<std::string> text = Text(DecadesKey);
+    if (const std::optional<double> decades = text ? NumberFromText(*text) : std::nullopt; decades && DecadesValid(*decades))
+        mapping.Decades = *decades;
+    return mapping;
+}
+
+void TRememberedSettings::RememberMapping(const TDensityMapping& mapping)
+{
+    Write(ScaleKey, ScaleKindName(mapping.Kind));
+    Write(DecadesKey, ShortestText(mapping.Decades));
+}
+
+bool TRememberedSettings::Contours() const
+{
+    return Text(ContoursKey) == std::optional<std::string>("on");
+}
+
+void TRememberedSettings::RememberContours(bool on)
+{
+    Write(ContoursKey, on ? "on" : Off);
 }
 
 std::string TRememberedSettings::ShownPalette() const

@@ -7,6 +7,7 @@
 // that is no longer there reads as the designed default, never as an error.
 
 #include "ChannelSettings.h"
+#include "DensityScale.h"
 #include "Displays.h"
 
 #include <QPoint>
@@ -50,6 +51,12 @@ public:
     // One of the picture menu's half-lives; empty for the one that never fades.
     std::optional<double> Persistence() const;
     void RememberPersistence(std::optional<double> halfLife);
+    // The density display's scale: its kind and the log scale's decades, each read alone.
+    TDensityMapping Mapping() const;
+    void RememberMapping(const TDensityMapping& mapping);
+    // Whether the error-rate contours are drawn; off unless "on".
+    bool Contours() const;
+    void RememberContours(bool on);
 
     // The palette file the picture shows, when it is still a file; empty for the designed
     // colours. Whether it holds a whole palette is for the reader to find out.

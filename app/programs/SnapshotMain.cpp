@@ -76,6 +76,8 @@ struct TArguments {
     TSourceKind source = TSourceKind::Run;
     TDisplay display = TDisplay::Phosphor;
     std::optional<double> persistence = TDisplayOptions{}.Persistence;
+    TDensityMapping mapping;
+    bool contours = false;
     bool report = false;
     std::optional<std::uint64_t> seed;
     std::string bathtub;
@@ -231,6 +233,49 @@ const TOption Options[] = {
              return std::nullopt;
          return std::string("--persistence changes nothing in the ") + DisplayRow(arguments.display).CommandName +
                 " display; it is the density display's (--display density)";
+     }},
+    {"--scale", "log|linear|gamma", TOption::Display,
+     "how the density's counts map to the ramp, its top\nat the 99.5th percentile of the lit pixels' counts:\n"
+     "logarithmic over --decades (default), linear, or\non a gamma of 1/2.2",
+     PictureMode, false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         const std::optional<TDensityScaleKind> kind = ScaleKindNamed(value);
+         if (!kind)
+             return "--scale must be log, linear or gamma, not \"" + value + "\"";
+         arguments.mapping.Kind = *kind;
+         return std::nullopt;
+     },
+     [](const TArguments& arguments) -> TCheck {
+         if (arguments.display == TDisplay::Density)
+             return std::nullopt;
+         return std::string("--scale changes nothing in the ") + DisplayRow(arguments.display).CommandName +
+                " display; it is the density display's (--display density)";
+     }},
+    {"--decades", "N", TOption::Display,
+     "the log scale's span below its top, 1 to 9\ndecades (default 3): the ramp's first step stands\nfor counts "
+     "that many decades below the top",
+     PictureMode, false,
+     [](const std::string& value, TArguments& arguments) -> TCheck {
+         const std::optional<double> decades = NumberFromText(value);
+         if (!decades || !DecadesValid(*decades))
+             return "--decades must be " + ShortestText(MinDecades) + " to " + ShortestText(MaxDecades) + ", not \"" +
+                    value + "\"";
+         arguments.mapping.Decades = *decades;
+         return std::nullopt;
+     },
+     [](const TArguments& arguments) -> TCheck {
+         if (arguments.display == TDisplay::Density && arguments.mapping.Kind == TDensityScaleKind::Log)
+             return std::nullopt;
+         return std::string("--decades changes nothing but on the density display's log scale (--display density "
+                            "--scale log)");
+     }},
+    {"--contours", nullptr, TOption::Display,
+     "draw the lines where the slicer's error rate\nwould be 1e-3, 1e-6, 1e-9 and 1e-12 were the\nsampling "
+     "instant and the threshold there,\nlabelled 3, 6, 9 and 12",
+     PictureMode, false,
+     [](const std::string&, TArguments& arguments) -> TCheck {
+         arguments.contours = true;
+         return std::nullopt;
      }},
     {"--report", nullptr, TOption::Channel,
      "after writing the picture, print the eye figures,\none a line: over the waveform's 701 bit instants,\nor over "
@@ -748,6 +793,8 @@ int main(int argc, char** argv)
     if (arguments.seed)
         Form1->SetStreamSeed(*arguments.seed);
     Form1->SetPersistence(arguments.persistence);
+    Form1->SetMapping(arguments.mapping);
+    Form1->SetContours(arguments.contours);
     Form1->SetDisplay(arguments.display);
     long shown = 0;
     bool tried = false;
@@ -756,6 +803,8 @@ int main(int argc, char** argv)
     TProgress progress(frames);
     TEyeStatistics statistics;
     TBitCount viterbi, np;
+    // The density display's scale as the picture shows it, for the report.
+    std::string densityScale;
     Form1->OnFrameDrawn = [&](TObject*) {
         progress.FrameDone(++shown);
         if (stopping || (shown != frames && Interrupted == 0))
@@ -772,6 +821,10 @@ int main(int argc, char** argv)
                     statistics = Form1->FigureStatistics();
                     viterbi = Form1->ViterbiCount();
                     np = Form1->NpCount();
+                    if (const auto* density = dynamic_cast<const TDensityDisplay*>(&Form1->CurrentDisplay()))
+                        if (const std::optional<TDensityCounts::TScaleReading> scale = density->Counts().LastScale())
+                            densityScale = DensityScaleText(DescribeMapping(density->Counts().Mapping()),
+                                                            scale->TopHits, scale->BottomHits, scale->BusiestHits);
                 }
                 Form1->Close();
             });
@@ -818,6 +871,9 @@ int main(int argc, char** argv)
             std::fprintf(report, "%s: %s\n", key.c_str(), text.c_str());
         for (const TStatisticalFigure& figure : AllFigures(statistics, viterbi, np, std::string()))
             std::fprintf(report, "%s: %s\n", figure.Name.c_str(), figure.Text.c_str());
+        // The density display's scale, after the figures, whose lines stay as they are.
+        if (!densityScale.empty())
+            std::fprintf(report, "density scale: %s\n", densityScale.c_str());
     }
     if (Interrupted != 0) {
         Fail("interrupted at the end; every output was written");

@@ -1,5 +1,5 @@
-// The density display's counts: their decay with the half-life and their log scale on the
-// ramp.
+// The density display's counts: their decay with the half-life, and where a render puts
+// them on the ramp.
 
 #include "CurrentChannel.h"
 #include "DensityCounts.h"
@@ -58,35 +58,10 @@ void Hit(TDensityCounts& display, const Spot& spot)
     CountLine(display.Rows(), spot.x, spot.y, spot.x + 1, spot.y, spot.hits * TDensityCounts::HitUnit);
 }
 
-// The scale is anchored at the smallest count shown: it is one step above black, the
-// largest is the top of the ramp, and every step between is used once the counts span a
-// thousandfold. Counts all alike show at the top.
-TEST(DensityScaleTest, ZeroStaysBlackTheSmallestCountIsTheRampsFirstStepAndTheLargestItsTop)
+// The log scale every render uses by default, anchored at the lit counts' percentile.
+int IndexFor(std::uint32_t count, const std::vector<std::uint32_t>& counts)
 {
-    const std::pair<std::uint32_t, std::uint32_t> ranges[] = {
-        {1, 2}, {1, TDensityCounts::HitUnit}, {TDensityCounts::HitUnit, 1000 * TDensityCounts::HitUnit},
-        {300, 0xF0000000u}, {7, 7}};
-    for (const auto& [smallest, largest] : ranges) {
-        SCOPED_TRACE(testing::Message() << smallest << " to " << largest);
-        EXPECT_EQ(TDensityCounts::IndexFor(0, smallest, largest), BackgroundIndex);
-        EXPECT_EQ(TDensityCounts::IndexFor(largest, smallest, largest), RampLast);
-        if (smallest == largest)
-            continue;
-        EXPECT_EQ(TDensityCounts::IndexFor(smallest, smallest, largest), RampFirst + 1);
-        // Never down as the count goes up, and every step of the ramp is used on the way.
-        int previous = RampFirst + 1;
-        std::vector<bool> used(RampSteps);
-        for (double c = smallest; c <= largest; c = std::max(c + 1, c * 1.01)) {
-            const int index = TDensityCounts::IndexFor(static_cast<std::uint32_t>(c), smallest, largest);
-            ASSERT_GE(index, previous);
-            used[static_cast<std::size_t>(index - RampFirst)] = true;
-            previous = index;
-        }
-        used[RampSteps - 1] = true; // the largest, which the steps of 1 % may pass over
-        if (largest >= 1000 * smallest) {
-            EXPECT_EQ(std::count(used.begin() + 1, used.end(), true), RampSteps - 1);
-        }
-    }
+    return TDensityScale(TDensityMapping{}, TopOfCounts(counts)).IndexOf(count);
 }
 
 // One half-life later every count is half what it was, to within a unit, and shows within
@@ -103,24 +78,24 @@ TEST(DensityDecayTest, AfterAKnownTimeCountsAndTheirRampStepsAreWhereTheHalfLife
             Hit(display, spot);
         PictureRows picture;
         renderAt(display, picture.Rows(), 100.0);
+        std::vector<std::uint32_t> hits;
         for (const Spot& spot : spots)
-            EXPECT_EQ(picture.At(spot.x, spot.y),
-                      TDensityCounts::IndexFor(spot.hits * 256, 256u, spots[0].hits * 256));
-        EXPECT_EQ(picture.At(50, 10), RampFirst + 1) << "the smallest count, one step above black";
+            hits.push_back(spot.hits * 256);
+        for (const Spot& spot : spots)
+            EXPECT_EQ(picture.At(spot.x, spot.y), IndexFor(spot.hits * 256, hits));
+        EXPECT_EQ(picture.At(50, 10), RampFirst + 1) << "five decades below the top, at the first step";
 
         for (const double since : {1.0, 3.0}) { // half-lives since the first render
             renderAt(display, picture.Rows(), 100.0 + since * halfLife);
             const double left = std::exp2(-since);
-            const double largest = spots[0].hits * 256 * left;
-            const double smallest = 256 * left;
+            std::vector<std::uint32_t> expectedCounts;
+            for (const Spot& spot : spots)
+                expectedCounts.push_back(static_cast<std::uint32_t>(spot.hits * 256 * left));
             for (const Spot& spot : spots) {
                 const double expected = spot.hits * 256 * left;
                 EXPECT_NEAR(display.Count(spot.x, spot.y), expected, 2.0) << spot.hits;
                 const int index = picture.At(spot.x, spot.y);
-                EXPECT_LE(std::abs(index - TDensityCounts::IndexFor(static_cast<std::uint32_t>(expected),
-                                                                     static_cast<std::uint32_t>(smallest),
-                                                                     static_cast<std::uint32_t>(largest))),
-                          1)
+                EXPECT_LE(std::abs(index - IndexFor(static_cast<std::uint32_t>(expected), expectedCounts)), 1)
                     << spot.hits;
             }
         }
@@ -206,7 +181,7 @@ TEST(DensityDecayTest, ARarePathSettlesWhereItsRateAndTheHalfLifePutIt)
 }
 
 // With no fading the counts only grow; past the halving threshold they are halved, and
-// the picture stays as it was since its scale is relative to the largest count.
+// the picture stays as it was since its scale is relative to the counts' percentile.
 TEST(DensityDecayTest, AnInfinitePersistenceNeverFadesAndHalvingKeepsThePicture)
 {
     TDensityCounts display;
@@ -226,8 +201,8 @@ TEST(DensityDecayTest, AnInfinitePersistenceNeverFadesAndHalvingKeepsThePicture)
     EXPECT_EQ(display.Count(6, 5), TDensityCounts::HalvingThreshold / 2 + 1);
     EXPECT_EQ(display.Count(5, 5), 7 * TDensityCounts::HitUnit / 2);
     EXPECT_EQ(big.At(6, 5), RampLast);
-    const int unhalved = TDensityCounts::IndexFor(7 * TDensityCounts::HitUnit, 7 * TDensityCounts::HitUnit,
-                                                  TDensityCounts::HalvingThreshold + 2);
+    const int unhalved =
+        IndexFor(7 * TDensityCounts::HitUnit, {7 * TDensityCounts::HitUnit, TDensityCounts::HalvingThreshold + 2});
     EXPECT_LE(std::abs(big.At(5, 5) - unhalved), 1) << "halved, a count keeps its place on the ramp";
 }
 

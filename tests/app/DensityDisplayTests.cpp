@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -182,6 +183,54 @@ TEST_F(DensityWindowTest, ChosenWhileStoppedTheDensityDisplayShowsAtOnce)
     for (int r = 1; r < PictureTopRow; ++r)
         for (int x = 1; x < PictureRightColumn; ++x)
             ASSERT_TRUE(Shown(x, r) == Black || Shown(x, r) == MarkerGreen) << x << "," << r;
+}
+
+} // namespace
+
+namespace {
+
+// The ramp steps of the lit pixels inside the border, crosses left out.
+std::vector<int> LitSteps()
+{
+    std::vector<int> steps;
+    for (int r = 1; r < PictureTopRow; ++r)
+        for (int x = 1; x < PictureRightColumn; ++x)
+            if (const int index = Form1->xmg->Rows[0][r][x]; index > RampFirst && index <= RampLast)
+                steps.push_back(index - RampFirst);
+    return steps;
+}
+
+// The density display reads alike young and settled: the ideal channel at 30 dB, after a
+// thousand frames (a tenth of a half-life) and after many half-lives, has its lit pixels'
+// median step in the ramp's upper middle, not crowded at the top, and still a few hundred
+// pixels at the top step.
+TEST_F(DensityWindowTest, ThePictureReadsAlikeYoungAndSettled)
+{
+    for (const double jitter : {0.0, 3.0})
+        for (const int frames : {1000, 80000}) {
+            SCOPED_TRACE(testing::Message() << "jitter " << jitter << " %, " << frames << " frames");
+            EndWindow();
+            StartWindow();
+            TSignalSettings ideal;
+            ideal.Channel.SnrDb = 30;
+            ideal.Channel.JitterPercent = jitter;
+            Form1->ApplyChannelSettings(ideal);
+            Form1->SetFrameTime(1e-4);
+            Form1->SetDisplay(TDisplay::Density);
+            int drawn = 0;
+            Form1->OnFrameDrawn = [&](TObject*) {
+                if (++drawn == frames)
+                    StopFlag = true;
+            };
+            Press(Form1->Button1);
+            std::vector<int> steps = LitSteps();
+            ASSERT_GT(steps.size(), 5000u);
+            std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+            const int median = steps[steps.size() / 2];
+            EXPECT_GE(median, 14);
+            EXPECT_LE(median, 23);
+            EXPECT_GE(std::count(steps.begin(), steps.end(), RampSteps - 1), 200);
+        }
 }
 
 } // namespace

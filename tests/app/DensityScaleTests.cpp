@@ -1,5 +1,6 @@
-// The density display's scale: the render's quick table of indices gives the search's
-// answer for every count, and the render writes what the search says.
+// The density display's scale: where each mapping puts the ends of the ramp and the steps
+// between, how the top is found among the counts, and that a render writes what the
+// scale says.
 
 #include "DensityCounts.h"
 #include "DensityScale.h"
@@ -8,119 +9,153 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
-#include <utility>
 #include <vector>
 
 namespace {
 
-// Counts where a quick table could go wrong: every count up to 2^18, both sides of every
-// power of two and of every sixteenth of an octave above, and many at random.
-std::vector<std::uint32_t> CountsToCheck()
+int StepOf(int index)
 {
-    std::vector<std::uint32_t> counts;
-    for (std::uint32_t c = 0; c < (1u << 18); ++c)
-        counts.push_back(c);
-    for (int width = 18; width <= 32; ++width)
-        for (std::uint64_t edge = std::uint64_t{1} << (width - 1); edge < (std::uint64_t{1} << width);
-             edge += std::uint64_t{1} << (width - 5))
-            for (std::int64_t d = -3; d <= 3; ++d)
-                if (const std::int64_t c = static_cast<std::int64_t>(edge) + d; c >= 0 && c <= UINT32_MAX)
-                    counts.push_back(static_cast<std::uint32_t>(c));
-    std::mt19937 random(11);
-    for (int i = 0; i < 200000; ++i)
-        counts.push_back(static_cast<std::uint32_t>(random()));
-    return counts;
+    return index - RampFirst;
 }
 
-// Scales of all kinds: counts of one hit to many, after halvings, near the limit of the
-// counts, narrow ones where the table may not do, and at random.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> Scales()
+// Every mapping: 0 stays black, top and beyond show at the ramp's top, every count above 0
+// at least at its first step, and the steps never go down as the counts go up.
+TEST(DensityScaleTest, TheTopIsTheRampsTopAndEveryLitCountIsOnTheRamp)
 {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> scales = {
-        {1, 2},         {1, 7},          {1, 256},          {256, 15 * 256},      {256, 256000},
-        {300, 0xF0000000u}, {1, TDensityCounts::HalvingThreshold}, {1, UINT32_MAX}, {7, 7},
-        {1000, 7000},   {99999, 700000}, {0x40000000u, UINT32_MAX}, {3, 3u << 30}};
-    std::mt19937 random(5);
-    for (int i = 0; i < 40; ++i) {
-        const std::uint32_t a = random() >> (random() % 32), b = random() >> (random() % 32);
-        scales.push_back({std::max(1u, std::min(a, b)), std::max({1u, a, b})});
-    }
-    return scales;
-}
-
-TEST(DensityScaleTest, TheQuickIndexIsTheSearchsAnswerForEveryCount)
-{
-    const std::vector<std::uint32_t> counts = CountsToCheck();
-    int quick = 0;
-    for (const auto& [smallest, largest] : Scales()) {
-        SCOPED_TRACE(testing::Message() << smallest << " to " << largest);
-        const TDensityScale scale(smallest, largest);
-        if (static_cast<double>(largest) >= 7.0 * smallest) {
-            EXPECT_TRUE(scale.HasQuickIndex()) << "a sevenfold range or more";
-        }
-        if (!scale.HasQuickIndex())
-            continue;
-        ++quick;
-        for (const std::uint32_t count : counts)
-            ASSERT_EQ(scale.QuickIndexOf(count), scale.IndexOf(count)) << count;
-    }
-    EXPECT_GT(quick, 40);
-}
-
-// The whole row goes through the table where it is exact, and through the search where it
-// is not, and both give the search's indices.
-TEST(DensityScaleTest, ARowOfIndicesIsTheSearchsWhetherTheScaleIsWideOrNarrow)
-{
-    const std::vector<std::uint32_t> counts = CountsToCheck();
-    std::vector<std::uint8_t> indices(counts.size());
-    bool narrow = false, wide = false;
-    for (const auto& [smallest, largest] : Scales()) {
-        SCOPED_TRACE(testing::Message() << smallest << " to " << largest);
-        const TDensityScale scale(smallest, largest);
-        (scale.HasQuickIndex() ? wide : narrow) = true;
-        scale.IndexRow(counts.data(), indices.data(), static_cast<int>(counts.size()));
-        for (std::size_t i = 0; i < counts.size(); ++i)
-            ASSERT_EQ(indices[i], scale.IndexOf(counts[i])) << counts[i];
-    }
-    EXPECT_TRUE(narrow && wide) << "both ways tried";
-}
-
-// A render shows each count at the index the search gives it on the scale of the counts
-// it finds, empty pixels included.
-TEST(DensityScaleTest, ARenderShowsEveryCountAtTheSearchsIndex)
-{
-    TDensityCounts counts;
-    counts.SetPersistence(std::nullopt);
-    std::mt19937 random(3);
-    for (int line = 0; line < 3000; ++line) {
-        const std::uint32_t x0 = random() % PictureWidth, x1 = random() % PictureWidth;
-        const std::uint32_t y0 = random() % PictureHeight, y1 = random() % PictureHeight;
-        CountLine(counts.Rows(), x0, y0, x1, y1, TDensityCounts::HitUnit * (1 + random() % 50));
-    }
-    std::vector<std::uint8_t> pixels(std::size_t{PictureBitmapWidth} * PictureHeight);
-    std::vector<PixelRow> rows(PictureHeight);
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        rows[y] = pixels.data() + std::size_t{PictureBitmapWidth} * y;
-    counts.Render(rows.data(), 0.0, nullptr);
-
-    std::uint32_t smallest = UINT32_MAX, largest = 0;
-    int empty = 0;
-    for (int y = 0; y < PictureHeight; ++y)
-        for (int x = 0; x < PictureWidth; ++x)
-            if (const std::uint32_t c = counts.Count(x, y); c != 0) {
-                smallest = std::min(smallest, c);
-                largest = std::max(largest, c);
-            } else {
-                ++empty;
+    const TDensityMapping mappings[] = {{TDensityScaleKind::Log, 3}, {TDensityScaleKind::Log, 1},
+                                        {TDensityScaleKind::Log, 9}, {TDensityScaleKind::Linear, 3},
+                                        {TDensityScaleKind::Gamma, 3}};
+    for (const TDensityMapping& mapping : mappings)
+        for (const std::uint32_t top : {1u, 2u, 256u, 1000u * 256u, TDensityCounts::HalvingThreshold, UINT32_MAX}) {
+            SCOPED_TRACE(testing::Message() << DescribeMapping(mapping) << ", top " << top);
+            const TDensityScale scale(mapping, top);
+            EXPECT_EQ(scale.IndexOf(0), BackgroundIndex);
+            EXPECT_GE(scale.IndexOf(1), RampFirst + 1);
+            if (mapping.Kind == TDensityScaleKind::Log && top >= 1e9) {
+                EXPECT_EQ(scale.IndexOf(1), RampFirst + 1);
             }
-    ASSERT_GT(empty, 1000);
-    const TDensityScale scale(smallest, largest);
-    ASSERT_TRUE(scale.HasQuickIndex());
-    for (int y = 0; y < PictureHeight; ++y)
-        for (int x = 0; x < PictureWidth; ++x)
-            ASSERT_EQ(rows[static_cast<std::size_t>(y)][x], scale.IndexOf(counts.Count(x, y))) << x << "," << y;
+            EXPECT_EQ(scale.IndexOf(top), RampLast);
+            if (top > 1) {
+                EXPECT_LT(scale.IndexOf(top - 1), RampLast);
+            }
+            EXPECT_EQ(scale.IndexOf(UINT32_MAX), RampLast);
+            int previous = RampFirst + 1;
+            for (double c = 1; c <= top; c = std::max(c + 1, c * 1.01)) {
+                const int index = scale.IndexOf(static_cast<std::uint32_t>(c));
+                ASSERT_GE(index, previous) << c;
+                previous = index;
+            }
+        }
+}
+
+// Where the steps fall: the log scale ten steps a decade over three decades, its first
+// step at and below a thousandth of the top; the linear one a thirtieth of the top a
+// step; gamma its middle step at (1/2)^2.2 of the top.
+TEST(DensityScaleTest, EachMappingPutsItsStepsWhereItsCurveSays)
+{
+    const std::uint32_t top = 1000000;
+    const TDensityScale log3({TDensityScaleKind::Log, 3}, top);
+    EXPECT_EQ(StepOf(log3.IndexOf(top / 10)), 21);
+    EXPECT_EQ(StepOf(log3.IndexOf(top / 100)), 11);
+    EXPECT_EQ(StepOf(log3.IndexOf(top / 1000)), 1);
+    EXPECT_EQ(StepOf(log3.IndexOf(top / 1000 - 1)), 1);
+    EXPECT_EQ(StepOf(log3.IndexOf(top / 10 - 1)), 20);
+    EXPECT_DOUBLE_EQ(log3.Bottom(), top / 1000.0);
+    const TDensityScale log5({TDensityScaleKind::Log, 5}, top);
+    EXPECT_EQ(StepOf(log5.IndexOf(top / 1000)), 13) << "six steps a decade";
+    const TDensityScale linear({TDensityScaleKind::Linear, 3}, top);
+    EXPECT_EQ(StepOf(linear.IndexOf(top / 2)), 16);
+    EXPECT_EQ(StepOf(linear.IndexOf((top + 29) / 30)), 2);
+    EXPECT_EQ(StepOf(linear.IndexOf(top / 30)), 1);
+    const TDensityScale gamma({TDensityScaleKind::Gamma, 3}, top);
+    const auto middle = static_cast<std::uint32_t>(std::ceil(top * std::pow(0.5, 2.2)));
+    EXPECT_EQ(StepOf(gamma.IndexOf(middle)), 16);
+    EXPECT_EQ(StepOf(gamma.IndexOf(middle - 1)), 15);
+}
+
+// The top is the 99.5th percentile of the counts above 0 by rank, to within the
+// histogram's sixteenth of an octave, whatever the spread of the counts and however many
+// pixels are empty.
+TEST(DensityScaleTest, TheTopIsThePercentileOfTheLitCounts)
+{
+    std::mt19937 random(41);
+    for (int set = 0; set < 30; ++set) {
+        SCOPED_TRACE(set);
+        std::vector<std::uint32_t> counts(5000 + 3000 * set);
+        const double spread = 1 + set % 6 * 4;
+        for (std::uint32_t& c : counts)
+            c = random() % 3 == 0 ? 0u
+                                  : static_cast<std::uint32_t>(std::exp2(spread * std::generate_canonical<double, 32>(random)));
+        if (set == 29)
+            std::fill(counts.begin(), counts.end(), 0u);
+        const std::uint32_t largest = *std::max_element(counts.begin(), counts.end());
+        std::vector<std::uint32_t> lit;
+        std::copy_if(counts.begin(), counts.end(), std::back_inserter(lit), [](std::uint32_t c) { return c != 0; });
+        std::sort(lit.begin(), lit.end());
+        const std::uint32_t top = TopOfCounts(counts);
+        if (lit.empty()) {
+            EXPECT_EQ(top, 0u);
+            continue;
+        }
+        const auto rank = static_cast<std::size_t>(std::ceil(lit.size() * (TopPercentile / 100)));
+        const std::uint32_t exact = lit[rank - 1];
+        EXPECT_LE(top, largest);
+        EXPECT_GE(top, 1u);
+        EXPECT_NEAR(std::log2(top), std::log2(exact), 1.0 / 16 + 1e-9) << top << " for " << exact;
+    }
+}
+
+// A render shows each count at the index its mapping's scale gives it, the top found
+// among the counts, empty pixels included, and says in hits where the ramp's ends were.
+TEST(DensityScaleTest, ARenderShowsEveryCountAtTheScalesIndex)
+{
+    for (const TDensityScaleKind kind : {TDensityScaleKind::Log, TDensityScaleKind::Linear, TDensityScaleKind::Gamma}) {
+        SCOPED_TRACE(ScaleKindName(kind));
+        TDensityCounts counts;
+        counts.SetPersistence(std::nullopt);
+        counts.SetMapping({kind, 4});
+        std::mt19937 random(3);
+        for (int line = 0; line < 3000; ++line) {
+            const std::uint32_t x0 = random() % PictureWidth, x1 = random() % PictureWidth;
+            const std::uint32_t y0 = random() % PictureHeight, y1 = random() % PictureHeight;
+            CountLine(counts.Rows(), x0, y0, x1, y1, TDensityCounts::HitUnit * (1 + random() % 50));
+        }
+        std::vector<std::uint8_t> pixels(std::size_t{PictureBitmapWidth} * PictureHeight);
+        std::vector<PixelRow> rows(PictureHeight);
+        for (std::size_t y = 0; y < rows.size(); ++y)
+            rows[y] = pixels.data() + std::size_t{PictureBitmapWidth} * y;
+        counts.Render(rows.data(), 0.0, nullptr);
+
+        std::vector<std::uint32_t> all;
+        for (int y = 0; y < PictureHeight; ++y)
+            for (int x = 0; x < PictureWidth; ++x)
+                all.push_back(counts.Count(x, y));
+        const std::uint32_t largest = *std::max_element(all.begin(), all.end());
+        const TDensityScale scale({kind, 4}, TopOfCounts(all, TopSampleStride));
+        for (int y = 0; y < PictureHeight; ++y)
+            for (int x = 0; x < PictureWidth; ++x)
+                ASSERT_EQ(rows[static_cast<std::size_t>(y)][x], scale.IndexOf(counts.Count(x, y))) << x << "," << y;
+        ASSERT_TRUE(counts.LastScale());
+        EXPECT_DOUBLE_EQ(counts.LastScale()->TopHits, TopOfCounts(all, TopSampleStride) / double(TDensityCounts::HitUnit));
+        EXPECT_DOUBLE_EQ(counts.LastScale()->BusiestHits, largest / double(TDensityCounts::HitUnit));
+        EXPECT_LT(counts.LastScale()->BottomHits, counts.LastScale()->TopHits);
+    }
+}
+
+TEST(DensityScaleTest, ScaleNamesAndDecadesReadBackAsWritten)
+{
+    for (const TDensityScaleKind kind : {TDensityScaleKind::Log, TDensityScaleKind::Linear, TDensityScaleKind::Gamma})
+        EXPECT_EQ(ScaleKindNamed(ScaleKindName(kind)), kind);
+    EXPECT_FALSE(ScaleKindNamed("Log"));
+    EXPECT_FALSE(DecadesValid(0.5));
+    EXPECT_FALSE(DecadesValid(std::nan("")));
+    EXPECT_TRUE(DecadesValid(3));
+    EXPECT_EQ(DescribeMapping({}), "log scale over 3 decades");
+    EXPECT_EQ(DescribeMapping({TDensityScaleKind::Gamma, 3}), "gamma scale");
 }
 
 } // namespace

@@ -191,7 +191,7 @@ TEST_F(RememberingTest, EveryChoiceSurvivesARestart)
     EXPECT_EQ(Form1->ChannelSettings(), channel);
     EXPECT_EQ(Form1->Source(), TSourceKind::Stream);
     EXPECT_EQ(Form1->DisplayKind(), TDisplay::Density);
-    EXPECT_EQ(Form1->CurrentDisplay().Describe(), "density display, persistence 3 s");
+    EXPECT_EQ(Form1->CurrentDisplay().Describe(), "density display, persistence 3 s, log scale over 3 decades");
     EXPECT_TRUE(ItemIn(Form1->Menu(), "Density")->Checked());
     EXPECT_TRUE(ItemIn(Form1->Menu(), "3 s")->Checked());
     EXPECT_EQ(PictureColours()[RampLast], 0xFF0000u) << "the palette loaded";
@@ -279,7 +279,7 @@ TEST_F(RememberingTest, WrongStoredValuesTakeTheDefaultAndTheWindowStarts)
         const TDisplay shown = Form1->DisplayKind();
         Form1->SetDisplay(TDisplay::Density);
         EXPECT_EQ(Form1->CurrentDisplay().Describe(),
-                  "density display, persistence " + (c.persistence ? ShortestText(*c.persistence) + " s" : "infinite"));
+                  "density display, persistence " + (c.persistence ? ShortestText(*c.persistence) + " s" : "infinite") + ", log scale over 3 decades");
         Form1->SetDisplay(shown);
         EXPECT_EQ(PictureColours() == DesignedColours(), c.designedColours);
         EXPECT_EQ(Form1->xmg->PalFileName, "");
@@ -337,7 +337,7 @@ TEST_F(RememberingTest, RestoreDefaultsAndIdealChannelBringBackTheDesignedStateA
     expectDesigned();
     EXPECT_EQ(Form1->ChannelWindow()->findChild<QDoubleSpinBox*>("snr")->text().toStdString(), "Off") << "the window shows it";
     Form1->SetDisplay(TDisplay::Density);
-    EXPECT_EQ(Form1->CurrentDisplay().Describe(), "density display, persistence 1 s");
+    EXPECT_EQ(Form1->CurrentDisplay().Describe(), "density display, persistence 1 s, log scale over 3 decades");
     Form1->SetDisplay(TDisplay::Phosphor);
 
     Restart();

@@ -160,7 +160,7 @@ TEST_F(SnapshotCommandLine, InfinitePersistenceIsTakenAsInf)
         const Finished run = Snapshot({"--display", "density", "--persistence", infinite, "2", PathOf("eye.png")});
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_EQ(QImage(PathOf("eye.png")).text("Description").toStdString(),
-                  "Ideal EPR4, no noise, no jitter; density display, persistence infinite");
+                  "Ideal EPR4, no noise, no jitter; density display, persistence infinite, log scale over 3 decades");
     }
 }
 

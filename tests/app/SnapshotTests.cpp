@@ -422,10 +422,15 @@ TEST(SnapshotDisplayTest, TheDensityDisplayGivesTheSamePictureEveryTimeAndSaysSo
 {
     QTemporaryDir dir;
     const std::vector<std::pair<QStringList, QString>> cases = {
-        {{"--display", "density"}, "Ideal EPR4, no noise, no jitter; density display, persistence 1 s"},
+        {{"--display", "density"}, "Ideal EPR4, no noise, no jitter; density display, persistence 1 s, log scale over 3 decades"},
         {{"--display=density", "--persistence", "0.3", "--snr", "20"},
-         "Ideal EPR4, SNR 20 dB, no jitter; density display, persistence 0.3 s"},
-        {{"--display", "density", "--persistence", "inf"}, "Ideal EPR4, no noise, no jitter; density display, persistence infinite"},
+         "Ideal EPR4, SNR 20 dB, no jitter; density display, persistence 0.3 s, log scale over 3 decades"},
+        {{"--display", "density", "--persistence", "inf"}, "Ideal EPR4, no noise, no jitter; density display, persistence infinite, log scale over 3 decades"},
+        {{"--display", "density", "--decades", "5", "--snr", "20"},
+         "Ideal EPR4, SNR 20 dB, no jitter; density display, persistence 1 s, log scale over 5 decades"},
+        {{"--display", "density", "--scale", "gamma"}, "Ideal EPR4, no noise, no jitter; density display, persistence 1 s, gamma scale"},
+        {{"--display", "density", "--contours", "--snr", "25"},
+         "Ideal EPR4, SNR 25 dB, no jitter; density display, persistence 1 s, log scale over 3 decades, error-rate contours"},
     };
     for (const auto& [options, description] : cases) {
         SCOPED_TRACE(options.join(' ').toStdString());
@@ -459,7 +464,7 @@ TEST(SnapshotLocaleTest, DescriptionAndReportKeepTheirPointsUnderADecimalCommaLo
                                      environment);
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(QImage(out).text("Description").toStdString(),
-              "Lorentzian PW50/T 2.5, SNR 25.5 dB, jitter 12.5 %; density display, persistence 0.3 s");
+              "Lorentzian PW50/T 2.5, SNR 25.5 dB, jitter 12.5 %; density display, persistence 0.3 s, log scale over 3 decades");
     const QRegularExpression decimal(R"(^rms deviation: \d\.\d{4}$)", QRegularExpression::MultilineOption);
     EXPECT_TRUE(decimal.match(run.output).hasMatch()) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(QRegularExpression(R"(\d,\d)"))) << run.output.toStdString();
