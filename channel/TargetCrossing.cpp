@@ -110,12 +110,12 @@ std::optional<TRatePoint> SlicerRate(const TSweepPoint& point)
     return TRatePoint{0, static_cast<double>(errors) / static_cast<double>(instants), interval.Lower, interval.Upper};
 }
 
-std::optional<TRatePoint> ViterbiRate(const TSweepPoint& point)
+// A detector's rate: its errors come in events, so the interval is that of the events,
+// as the table's.
+std::optional<TRatePoint> DetectorRate(const TBitCount& count)
 {
-    const TBitCount& count = point.Viterbi;
     if (count.Bits <= 0)
         return std::nullopt;
-    // Its errors come in events: the interval is that of the events, as the table's.
     const TErrorRateInterval interval =
         EventErrorRateInterval(static_cast<std::uint64_t>(count.Errors), static_cast<std::uint64_t>(count.Bits),
                                static_cast<std::uint64_t>(count.EventSquares));
@@ -123,9 +123,20 @@ std::optional<TRatePoint> ViterbiRate(const TSweepPoint& point)
                       interval.Upper};
 }
 
+std::optional<TRatePoint> ViterbiRate(const TSweepPoint& point)
+{
+    return DetectorRate(point.Viterbi);
+}
+
+std::optional<TRatePoint> NpRate(const TSweepPoint& point)
+{
+    return DetectorRate(point.Np);
+}
+
 const TSweepDetector Detectors[] = {
     {"slicer", "slicer", SlicerRate},
     {"viterbi", "Viterbi", ViterbiRate},
+    {"np", "noise-predictive", NpRate},
 };
 
 } // namespace
