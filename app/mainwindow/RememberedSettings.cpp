@@ -4,6 +4,7 @@
 #include "DensityDisplay.h"
 #include "NumberText.h"
 #include "SafeFile.h"
+#include "SweepWindow.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -382,4 +383,13 @@ TRememberedSettings* KeptSettings()
 void KeepSettings(std::unique_ptr<TRememberedSettings> settings)
 {
     Kept() = std::move(settings);
+    // The Sweep window's Save Curve folder is kept with them.
+    if (Kept())
+        KeepCurveFolderWith({[] { return KeptSettings() ? KeptSettings()->CurveFolder() : std::string(); },
+                             [](const std::string& folder) {
+                                 if (KeptSettings())
+                                     KeptSettings()->RememberCurveFolder(folder);
+                             }});
+    else
+        KeepCurveFolderWith({});
 }

@@ -1,7 +1,6 @@
 #include "SweepWindow.h"
 
 #include "Dialogs.h"
-#include "RememberedSettings.h"
 #include "SafeFile.h"
 #include "TargetCrossing.h"
 #include "TraceSource.h"
@@ -33,6 +32,12 @@
 #include <utility>
 
 namespace {
+
+TCurveFolderKeeper& CurveFolderKeeper()
+{
+    static TCurveFolderKeeper keeper;
+    return keeper;
+}
 
 constexpr int ProgressMilliseconds = 100;
 
@@ -88,6 +93,11 @@ QLineSeries* Curve(QChart* chart, const QString& name, const QColor& colour, boo
 }
 
 } // namespace
+
+void KeepCurveFolderWith(TCurveFolderKeeper keeper)
+{
+    CurveFolderKeeper() = std::move(keeper);
+}
 
 TSweepWindow::TSweepWindow(QWidget* parent, TComponent* owner, std::function<TChannelSettings()> channel)
     : QDialog(parent), owner_(owner), channel_(std::move(channel)), axis_(new QComboBox), from_(SettingBox("from")),
@@ -199,8 +209,8 @@ TSweepWindow::TSweepWindow(QWidget* parent, TComponent* owner, std::function<TCh
     connect(save_, &QPushButton::clicked, this, [this] { SaveCurve(); });
     progressTimer_.setInterval(ProgressMilliseconds);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { ShowProgress(); });
-    if (TRememberedSettings* remembered = KeptSettings())
-        curveFolder_ = remembered->CurveFolder();
+    if (CurveFolderKeeper().Recall)
+        curveFolder_ = CurveFolderKeeper().Recall();
 }
 
 TSweepWindow::~TSweepWindow()
@@ -414,8 +424,8 @@ bool TSweepWindow::SaveCurve()
     }
     // Only a folder that took a curve is proposed again.
     curveFolder_ = std::filesystem::path(dialog.FileName).parent_path().string();
-    if (TRememberedSettings* remembered = KeptSettings())
-        remembered->RememberCurveFolder(curveFolder_);
+    if (CurveFolderKeeper().Keep)
+        CurveFolderKeeper().Keep(curveFolder_);
     return true;
 }
 

@@ -30,6 +30,14 @@ class QSpinBox;
 class QValueAxis;
 class TComponent;
 
+// Where Save Curve's folder is kept between runs: the window program keeps it with its
+// settings; without a keeper the folder lasts as long as the window.
+struct TCurveFolderKeeper {
+    std::function<std::string()> Recall;
+    std::function<void(const std::string&)> Keep;
+};
+void KeepCurveFolderWith(TCurveFolderKeeper keeper);
+
 class TSweepWindow final : public QDialog {
 public:
     // Dialogs it opens belong to owner; channel gives the channel as it is at the moment,

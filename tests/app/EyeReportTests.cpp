@@ -131,13 +131,13 @@ TEST(StatisticalFiguresTest, TheQOfAnEyeWithoutSpreadIsInfinite)
         return i % 2 == 0 ? 0.0 : std::nextafter(float(level), 3.0f) - float(level);
     });
     ASSERT_GT(rounded.Eye(0)->Q, 1e6) << "the rounding the figure must not show";
-    const std::vector<TStatisticalFigure> figures = AllFigures(rounded, TBitCount{}, "a noise-free eye");
+    const std::vector<TStatisticalFigure> figures = AllFigures(rounded, TBitCount{}, TBitCount{}, "a noise-free eye");
     for (const char* eye : {"+1.5", "+0.5", "-0.5", "-1.5"})
         EXPECT_EQ(TextOf(figures, std::string("eye ") + eye + " q"), "infinite") << eye;
     EXPECT_EQ(TextOf(figures, "rms deviation"), "0.0000");
 
     const TEyeStatistics noisy = Levels(200, [](int, int i) { return i % 2 == 0 ? -0.1 : 0.1; });
-    EXPECT_EQ(TextOf(AllFigures(noisy, TBitCount{}, "a noisy eye"), "eye +0.5 q"), "5.00");
+    EXPECT_EQ(TextOf(AllFigures(noisy, TBitCount{}, TBitCount{}, "a noisy eye"), "eye +0.5 q"), "5.00");
 }
 
 // The eye width at 1e-3 needs each phase it counts inside the walls told from 1e-3: one
@@ -161,7 +161,7 @@ TEST(StatisticalFiguresTest, AWidthTheInstantsCannotResolveSaysHowManyItNeeds)
         return statistics;
     };
     const auto width = [](const TEyeStatistics& statistics) {
-        return TextOf(AllFigures(statistics, TBitCount{}, "walls"), "eye width at 1e-3");
+        return TextOf(AllFigures(statistics, TBitCount{}, TBitCount{}, "walls"), "eye width at 1e-3");
     };
     // The Run's 701 instants, and one short of the bound.
     EXPECT_EQ(width(walls(701)), "not resolvable: needs at least 3688 instants");

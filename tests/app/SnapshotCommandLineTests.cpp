@@ -4,6 +4,7 @@
 // limit, the progress line and Ctrl+C, and nothing of the window's own settings touched.
 
 #include "Sweep.h"
+#include "TargetCrossing.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -530,11 +532,17 @@ TEST_F(SnapshotCommandLine, TargetReadsOffTheCrossingsBesideTheTable)
     ASSERT_LT(at22, 1e-2);
     const double crossing = 20 + 2 * std::log(1e-2 / at20) / std::log(at22 / at20);
     const QStringList lines = toOutput.errors.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << toOutput.errors.toStdString();
+    // A line for each detector, then the gain of each over the slicer.
+    const std::span<const TSweepDetector> detectors = SweepDetectors();
+    ASSERT_EQ(lines.size(), 2 * qsizetype(detectors.size()) - 1) << toOutput.errors.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QString("slicer reaches 1e-02 at snr %1 dB (95 % ").arg(crossing, 0, 'f', 2)))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith("Viterbi reaches 1e-02 at snr 1")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].startsWith("Viterbi gains ")) << lines[2].toStdString();
+    for (std::size_t d = 1; d < detectors.size(); ++d) {
+        const QString caption = detectors[d].Caption;
+        EXPECT_TRUE(lines[qsizetype(d)].startsWith(caption + " reaches 1e-02 at snr 1")) << lines[qsizetype(d)].toStdString();
+        const QString gain = lines[qsizetype(detectors.size() + d - 1)];
+        EXPECT_TRUE(gain.startsWith(caption + " gains ")) << gain.toStdString();
+    }
 
     for (const char* wrong : {"0", "1", "-1e-4", "rate"}) {
         const Finished refused = Snapshot({"--sweep", "snr=20:21:1", "--target", wrong});
