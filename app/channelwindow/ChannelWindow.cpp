@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -278,12 +279,15 @@ void TChannelWindow::Open(std::optional<QPoint> place)
             return QSize(wanted.width(), std::max(std::min(wanted.height(), tallest), minimumSizeHint().height()));
         };
         std::vector<QSize> sizes;
-        for (const bool under : {false, true}) {
-            LayOut(under);
-            sizes.push_back(fitted().grownBy(frame));
-        }
+        LayOut(false, false);
+        sizes.push_back(fitted().grownBy(frame));
+        // Under the figures the plots keep their height while the screen has room for it.
+        LayOut(true, false);
+        const bool shortPlots = minimumSizeHint().height() > tallest;
+        LayOut(true, shortPlots);
+        sizes.push_back(fitted().grownBy(frame));
         const TPlacement placement = PlaceClearOf(main, sizes, area, WindowGap);
-        LayOut(placement.Layout == 1);
+        LayOut(placement.Layout == 1, shortPlots);
         resize(fitted());
         // Placed by its client area, which lands where asked whether or not the window
         // manager has framed the window yet.
@@ -298,15 +302,31 @@ void TChannelWindow::Open(std::optional<QPoint> place)
     activateWindow();
 }
 
+void TChannelWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const QScreen* on = screen();
+    if (!isVisible() || !on)
+        return;
+    const QRect area = on->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int below = frame.bottom() - area.bottom();
+    if (below > 0) {
+        const int up = std::min(below, frame.top() - area.top());
+        if (up > 0)
+            StandAt(*this, geometry().topLeft() - QPoint(0, up));
+    }
+}
+
 bool TChannelWindow::PlotsUnder() const
 {
     return sides_->direction() == QBoxLayout::TopToBottom;
 }
 
-void TChannelWindow::LayOut(bool plotsUnder)
+void TChannelWindow::LayOut(bool plotsUnder, bool shortPlots)
 {
     sides_->setDirection(plotsUnder ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    const int plotHeight = plotsUnder ? plotMinimum_.height() / PlotUnderShrink : plotMinimum_.height();
+    const int plotHeight = plotsUnder && shortPlots ? plotMinimum_.height() / PlotUnderShrink : plotMinimum_.height();
     bathtub_->setMinimumHeight(plotHeight);
     histogram_->setMinimumHeight(plotHeight);
     // At once, so that the window's least size and the size it asks for are this layout's.

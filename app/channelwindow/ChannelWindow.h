@@ -58,12 +58,17 @@ public:
     // "eye +1.5 q", ...); null for a name it does not show.
     QLabel* Figure(const std::string& name) const;
 
+protected:
+    // A window that grows, as its figures and plots fill in, is kept on its screen.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     const TChannelKindRow& SelectedKind() const;
     TSourceKind SelectedSource() const;
     void Changed();
     QLabel* AddFigure(const std::string& name);
-    void LayOut(bool plotsUnder);
+    // With shortPlots, the plots may give up height, for a screen too short for them.
+    void LayOut(bool plotsUnder, bool shortPlots);
 
     QWidget* mainWindow_;
     QComboBox* channel_;
