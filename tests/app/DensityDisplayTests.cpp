@@ -92,7 +92,8 @@ TEST_F(DensityWindowTest, ALoadedPaletteColoursTheDensityDisplay)
 // how many refreshes a stretch of wall-clock time holds: a loaded machine may draw fewer
 // frames than there are refreshes, and then each frame is painted. So: no two paints come
 // closer than a refresh (load only moves them further apart), and no more paints than
-// frames, plus the one that shows the last frame whole after the loop has ended.
+// frames, plus two that are not a frame's: Run redraws the scales on the window around
+// the picture, which repaints it too, and the loop's end shows the last frame whole.
 TEST_F(DensityWindowTest, ThePictureReachesTheScreenAtMostOncePerRefreshInEitherDisplay)
 {
     using Clock = std::chrono::steady_clock;
@@ -125,7 +126,7 @@ TEST_F(DensityWindowTest, ThePictureReachesTheScreenAtMostOncePerRefreshInEither
         Press(Form1->Button1);
         QApplication::processEvents();
         Form1->xmg->Widget()->removeEventFilter(&counter);
-        EXPECT_LE(static_cast<int>(paints.size()), frames + 1) << frames << " frames";
+        EXPECT_LE(static_cast<int>(paints.size()), frames + 2) << frames << " frames";
         // The pacing timer counts whole milliseconds from a clock read a moment apart.
         const auto refresh = std::chrono::duration<double>(Form1->xmg->RefreshInterval()) - std::chrono::milliseconds(1);
         for (std::size_t i = 1; i < paints.size(); ++i)
