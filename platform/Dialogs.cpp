@@ -101,13 +101,8 @@ public:
 
     void accept() override
     {
-        const QStringList chosen = selectedFiles();
-        if (onlyDefaultSuffix && acceptMode() == AcceptSave && !chosen.isEmpty() && !defaultSuffix().isEmpty()) {
-            const QFileInfo name(chosen.first());
-            if (!name.isDir() && name.suffix().compare(defaultSuffix(), Qt::CaseInsensitive) != 0 &&
-                !otherSuffixes.contains(name.suffix(), Qt::CaseInsensitive))
-                selectFile(chosen.first() + '.' + defaultSuffix());
-        }
+        if (acceptMode() == AcceptSave)
+            TakeTypedName();
         QFileDialog::accept();
     }
 
@@ -137,6 +132,30 @@ protected:
     }
 
 private:
+    // A save takes the name in the name box, as typed or as a click in the list put it
+    // there, with the default suffix added where the rule asks, however the dialog is
+    // accepted. The list's selection is let go: typing a path selects the folders along
+    // it, which Qt would otherwise take before the name. The suffix goes into the box
+    // itself, as selectFile leaves the box alone while it has the focus: Enter there
+    // would save the name without it.
+    void TakeTypedName()
+    {
+        auto* name = findChild<QLineEdit*>("fileNameEdit");
+        if (!name || name->text().isEmpty())
+            return;
+        for (auto* view : findChildren<QAbstractItemView*>())
+            if (view->selectionModel() && view->parent() != CompletionList())
+                view->selectionModel()->clearSelection();
+        if (!onlyDefaultSuffix || defaultSuffix().isEmpty())
+            return;
+        const QString typed = name->text();
+        const QFileInfo chosen(QDir(directory()).filePath(typed));
+        const QString suffix = chosen.suffix();
+        if (!chosen.isDir() && suffix.compare(defaultSuffix(), Qt::CaseInsensitive) != 0 &&
+            !otherSuffixes.contains(suffix, Qt::CaseInsensitive))
+            name->setText(typed + '.' + defaultSuffix());
+    }
+
     QWidget* CompletionList() const
     {
         auto* name = findChild<QLineEdit*>("fileNameEdit");

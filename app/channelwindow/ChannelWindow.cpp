@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,6 +32,18 @@ constexpr double SnrOff = MinSnrDb - 1;
 constexpr double JitterOff = 0;
 // The pixels left free between the two windows.
 constexpr int WindowGap = 7;
+// Under the figures, where the window may be short of height, a plot gives up this share
+// of its height before the window runs off the screen.
+constexpr int PlotUnderShrink = 3;
+
+// The frame the window manager puts around a window: nothing before it has shown one.
+QMargins FrameOf(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
 
 // One decimal, as every channel setting moves in tenths; the arrows step by 1.
 void ShowInTenths(QDoubleSpinBox* box, double off, double high, const char* suffix)
@@ -110,6 +123,13 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
 
     auto* noise = new QFormLayout;
     noise->addRow("SNR is:", snrReference_);
+    // Wrapped in whatever width the rest leaves it: a channel's longer text must not widen
+    // the window over the picture beside it.
+    snrReference_->setWordWrap(true);
+    // Two lines kept for it from the start, so that the window the placement measured
+    // does not grow when the text wraps.
+    snrReference_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    snrReference_->setMinimumHeight(2 * snrReference_->fontMetrics().lineSpacing());
     noise->addRow("Equaliser noise gain:", noiseGain_);
     noise->addRow("Noise \u03c3 at the detector:", detectorSigma_);
     noiseGain_->setToolTip("How much stronger white noise comes out of the equaliser than it went in: the root "
@@ -166,9 +186,10 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     auto* plots = new QVBoxLayout;
     plots->addWidget(bathtub_);
     plots->addWidget(histogram_);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left);
-    layout->addLayout(plots, 1);
+    sides_ = new QHBoxLayout(this);
+    sides_->addLayout(left);
+    sides_->addLayout(plots, 1);
+    plotMinimum_ = bathtub_->minimumSize().expandedTo(histogram_->minimumSize());
 
     ShowSettings(TSignalSettings{});
 
@@ -260,22 +281,74 @@ void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TBitCou
 void TChannelWindow::Open(std::optional<QPoint> place)
 {
     if (!isVisible()) {
-        adjustSize();
-        // Beside the main window on its screen, where it leaves the picture in view.
+        // Beside the main window on its screen, where it leaves the picture in view. Its
+        // frame is the one the window manager gave it, or before it has one, the main
+        // window's: both are framed alike.
         const QRect main = mainWindow_->frameGeometry();
-        QPoint at(main.right() + 1 + WindowGap, main.top());
-        // With its frame, once the window has been shown and the frame is known.
-        const QSize framed = frameGeometry().size();
-        if (QScreen* screen = mainWindow_->screen())
-            at = PlaceBeside(main, framed, screen->availableGeometry(), WindowGap);
-        if (place && CanBeReached(*place, framed, ScreenAreas()))
-            at = *place;
-        move(at);
+        const QMargins frame = frameGeometry() != geometry() ? FrameOf(*this) : FrameOf(*mainWindow_);
+        const QScreen* screen = mainWindow_->screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(main.right() + 1, main.top(), 1 << 16, 1 << 16);
+        // As tall as its layout asks, up to the screen's height, where the plots give up
+        // height first.
+        const int tallest = area.height() - frame.top() - frame.bottom();
+        const auto fitted = [this, tallest] {
+            const QSize wanted = sizeHint();
+            return QSize(wanted.width(), std::max(std::min(wanted.height(), tallest), minimumSizeHint().height()));
+        };
+        std::vector<QSize> sizes;
+        LayOut(false, false);
+        sizes.push_back(fitted().grownBy(frame));
+        // Under the figures the plots keep their height while the screen has room for it.
+        LayOut(true, false);
+        const bool shortPlots = minimumSizeHint().height() > tallest;
+        LayOut(true, shortPlots);
+        sizes.push_back(fitted().grownBy(frame));
+        const TPlacement placement = PlaceClearOf(main, sizes, area, WindowGap);
+        LayOut(placement.Layout == 1, shortPlots);
+        resize(fitted());
+        // Placed by its client area, which lands where asked whether or not the window
+        // manager has framed the window yet.
+        if (place && CanBeReached(*place, size().grownBy(frame), ScreenAreas()))
+            StandAt(*this, *place);
+        else
+            StandAt(*this, placement.At + QPoint(frame.left(), frame.top()));
         show();
     } else {
         raise();
     }
     activateWindow();
+}
+
+void TChannelWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const QScreen* on = screen();
+    if (!isVisible() || !on)
+        return;
+    const QRect area = on->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int below = frame.bottom() - area.bottom();
+    if (below > 0) {
+        const int up = std::min(below, frame.top() - area.top());
+        if (up > 0)
+            StandAt(*this, geometry().topLeft() - QPoint(0, up));
+    }
+}
+
+bool TChannelWindow::PlotsUnder() const
+{
+    return sides_->direction() == QBoxLayout::TopToBottom;
+}
+
+void TChannelWindow::LayOut(bool plotsUnder, bool shortPlots)
+{
+    sides_->setDirection(plotsUnder ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const int plotHeight = plotsUnder && shortPlots ? plotMinimum_.height() / PlotUnderShrink : plotMinimum_.height();
+    bathtub_->setMinimumHeight(plotHeight);
+    histogram_->setMinimumHeight(plotHeight);
+    // At once, so that the window's least size and the size it asks for are this layout's.
+    sides_->invalidate();
+    sides_->activate();
 }
 
 const TChannelKindRow& TChannelWindow::SelectedKind() const

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+class QBoxLayout;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -44,10 +45,13 @@ public:
     // gathered on.
     void ShowFigures(const TEyeStatistics& statistics, const TBitCount& viterbi, const TBitCount& np,
                      const TChannel& channel, const std::string& over);
-    // Shows the window at place when one is given and can be reached on a screen, else
-    // beside the main window on the side with room for it (PlaceBeside); or raises it
-    // where it is.
+    // Shows the window at place (StandingPlace's) when one is given and can be reached on
+    // a screen, else beside the main window on the side with room for it (PlaceClearOf):
+    // with its plots beside its figures where that fits, else under them, so that it
+    // leaves the picture and its scales in view; or raises it where it is.
     void Open(std::optional<QPoint> place = std::nullopt);
+    // Whether the plots stand under the figures rather than beside them.
+    bool PlotsUnder() const;
 
     // The settings the controls hold.
     TSignalSettings Settings() const;
@@ -56,11 +60,17 @@ public:
     // "eye +1.5 q", ...); null for a name it does not show.
     QLabel* Figure(const std::string& name) const;
 
+protected:
+    // A window that grows, as its figures and plots fill in, is kept on its screen.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     const TChannelKindRow& SelectedKind() const;
     TSourceKind SelectedSource() const;
     void Changed();
     QLabel* AddFigure(const std::string& name);
+    // With shortPlots, the plots may give up height, for a screen too short for them.
+    void LayOut(bool plotsUnder, bool shortPlots);
 
     QWidget* mainWindow_;
     QComboBox* channel_;
@@ -77,5 +87,7 @@ private:
     std::map<std::string, QLabel*> figures_;
     TBathtubPlot* bathtub_;
     THistogramPlot* histogram_;
+    QBoxLayout* sides_;
+    QSize plotMinimum_;
     bool showing_ = false;
 };

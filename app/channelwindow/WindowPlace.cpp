@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -24,6 +25,36 @@ QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& area, int 
     return {x, y};
 }
 
+bool FitsBeside(const QRect& main, const QSize& size, const QRect& area, int gap)
+{
+    const int roomRight = area.right() - main.right() - gap;
+    const int roomLeft = main.left() - gap - area.left();
+    return std::max(roomRight, roomLeft) >= size.width();
+}
+
+TPlacement PlaceClearOf(const QRect& main, const std::vector<QSize>& sizes, const QRect& area, int gap)
+{
+    TPlacement placement;
+    if (sizes.empty())
+        return placement;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        if (FitsBeside(main, sizes[i], area, gap)) {
+            placement.Layout = i;
+            placement.At = PlaceBeside(main, sizes[i], area, gap);
+            return placement;
+        }
+    // Of those that fit the area's height, the narrowest; when none does, the first.
+    auto chosen = sizes.end();
+    for (auto size = sizes.begin(); size != sizes.end(); ++size)
+        if (size->height() <= area.height() && (chosen == sizes.end() || size->width() < chosen->width()))
+            chosen = size;
+    if (chosen == sizes.end())
+        chosen = sizes.begin();
+    placement.Layout = static_cast<std::size_t>(chosen - sizes.begin());
+    placement.At = PlaceBeside(main, *chosen, area, gap);
+    return placement;
+}
+
 bool CanBeReached(const QPoint& place, const QSize& size, const QList<QRect>& areas)
 {
     // In a wider type: a place or size read from anywhere cannot overflow the sum.
@@ -40,4 +71,16 @@ QList<QRect> ScreenAreas()
     for (const QScreen* screen : QGuiApplication::screens())
         areas << screen->availableGeometry();
     return areas;
+}
+
+QPoint StandingPlace(const QWidget& window)
+{
+    return window.geometry().topLeft();
+}
+
+void StandAt(QWidget& window, const QPoint& place)
+{
+    // A geometry, unlike a move, is the client area's whether or not the window has been
+    // made and its frame is known.
+    window.setGeometry(QRect(place, window.size()));
 }

@@ -145,7 +145,7 @@ void TForm1::FormCreate(TObject*)
         const std::optional<QPoint> place = remembered_->WindowPlace(MainWindowName);
         if (place && CanBeReached(*place, Widget()->size(), ScreenAreas())) {
             SetPosition(poDesigned);
-            Widget()->move(*place);
+            StandAt(*Widget(), *place);
         }
         channel_->OpenFirstAt(remembered_->WindowPlace(ChannelWindowName));
     }
@@ -280,9 +280,9 @@ void TForm1::FormClose(TObject*, TCloseAction&)
 {
     StopFlag = true;
     if (remembered_) {
-        remembered_->RememberWindowPlace(MainWindowName, Widget()->pos());
+        remembered_->RememberWindowPlace(MainWindowName, StandingPlace(*Widget()));
         if (const TChannelWindow* window = ChannelWindow())
-            remembered_->RememberWindowPlace(ChannelWindowName, window->pos());
+            remembered_->RememberWindowPlace(ChannelWindowName, StandingPlace(*window));
     }
 }
 

@@ -76,7 +76,8 @@ public:
     void RememberCurveFolder(const std::string& folder);
 
     // Where a window (named e.g. "Main" or "Channel") last stood: the top-left corner of
-    // its frame on the desktop. Whether that is still on a screen is for the caller to see.
+    // its client area on the desktop (StandingPlace). Whether that is still on a screen is
+    // for the caller to see.
     std::optional<QPoint> WindowPlace(const std::string& window) const;
     void RememberWindowPlace(const std::string& window, QPoint place);
 

@@ -11,6 +11,7 @@
 #include "EyeReport.h"
 #include "SweepWindow.h"
 #include "TraceSource.h"
+#include "WindowPlace.h"
 
 #include <QChartView>
 #include <QComboBox>
@@ -155,8 +156,7 @@ TEST_F(ChannelWindowTest, CtrlKOpensItBesideTheWindowWithoutStoppingTheRunAndEsc
     EXPECT_FALSE(window->isModal());
     // Beside the main window, on its screen (WindowPlaceTests.cpp has the sides).
     const QRect screen = Form1->Widget()->screen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(window->frameGeometry())) << "on the screen";
-    EXPECT_EQ(window->y(), Form1->Widget()->frameGeometry().top());
+    EXPECT_TRUE(CanBeReached(window->pos(), window->frameGeometry().size(), {screen})) << "on the screen";
 
     Key(window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());

@@ -11,6 +11,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <vector>
 
@@ -87,38 +88,49 @@ TEST_F(DensityWindowTest, ALoadedPaletteColoursTheDensityDisplay)
 }
 
 // Frames come faster than a screen refreshes; the picture is painted at most once a
-// refresh, the frames all drawn all the same.
+// refresh, the frames all drawn all the same. Counted by the program's own events, not by
+// how many refreshes a stretch of wall-clock time holds: a loaded machine may draw fewer
+// frames than there are refreshes, and then each frame is painted. So: no two paints come
+// closer than a refresh (load only moves them further apart), and no more paints than
+// frames, plus two that are not a frame's: Run redraws the scales on the window around
+// the picture, which repaints it too, and the loop's end shows the last frame whole.
 TEST_F(DensityWindowTest, ThePictureReachesTheScreenAtMostOncePerRefreshInEitherDisplay)
 {
+    using Clock = std::chrono::steady_clock;
     for (const TDisplay display : {TDisplay::Phosphor, TDisplay::Density}) {
         SCOPED_TRACE(display == TDisplay::Density ? "density" : "phosphor");
         Form1->SetDisplay(display);
-        int paints = 0;
+        // What the switch asked to paint is painted before the count starts.
+        QApplication::processEvents();
+        std::vector<Clock::time_point> paints;
         struct Counter : QObject {
-            int& paints;
-            explicit Counter(int& p) : paints(p) {}
+            std::vector<Clock::time_point>& paints;
+            explicit Counter(std::vector<Clock::time_point>& p) : paints(p) {}
             bool eventFilter(QObject*, QEvent* event) override
             {
-                paints += event->type() == QEvent::Paint;
+                if (event->type() == QEvent::Paint)
+                    paints.push_back(Clock::now());
                 return false;
             }
         } counter(paints);
-        Form1->xmg->Widget()->installEventFilter(&counter);
         QElapsedTimer running;
         int frames = 0;
+        // The run's length only decides how many paints there are to look at.
         Form1->OnFrameDrawn = [&](TObject*) {
             if (++frames == 1)
                 running.start();
             else if (running.elapsed() >= 300)
                 StopFlag = true;
         };
+        Form1->xmg->Widget()->installEventFilter(&counter);
         Press(Form1->Button1);
+        QApplication::processEvents();
         Form1->xmg->Widget()->removeEventFilter(&counter);
-        const double seconds = running.nsecsElapsed() / 1e9;
-        // However fast the frames come (under the sanitizers they may not outrun the
-        // screen at all), no more paints than refreshes.
-        EXPECT_LE(paints, std::min(frames, static_cast<int>(seconds / Form1->xmg->RefreshInterval()) + 2))
-            << frames << " frames in " << seconds << " s";
+        EXPECT_LE(static_cast<int>(paints.size()), frames + 2) << frames << " frames";
+        // The pacing timer counts whole milliseconds from a clock read a moment apart.
+        const auto refresh = std::chrono::duration<double>(Form1->xmg->RefreshInterval()) - std::chrono::milliseconds(1);
+        for (std::size_t i = 1; i < paints.size(); ++i)
+            EXPECT_GE(paints[i] - paints[i - 1], refresh) << "paint " << i << " of " << paints.size();
     }
 }
 

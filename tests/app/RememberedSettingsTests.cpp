@@ -204,6 +204,30 @@ TEST_F(RememberingTest, EveryChoiceSurvivesARestart)
     EXPECT_EQ(Form1->ChannelWindow()->findChild<QDoubleSpinBox*>("snr")->value(), 27.5) << "the window shows the channel";
 }
 
+// Where the windows stood comes back to the pixel however often the program restarts: a
+// place kept as the frame's and given back as the client area's moved a window up by a
+// title bar each time.
+TEST_F(RememberingTest, TheWindowsComeBackWhereTheyStoodRestartAfterRestart)
+{
+    const QRect screen = Form1->Widget()->screen()->availableGeometry();
+    Form1->Widget()->move(screen.topLeft() + QPoint(30, 40));
+    Form1->ShowChannelWindow();
+    Form1->ChannelWindow()->move(screen.topLeft() + QPoint(20, 60));
+    const QRect main = Form1->Widget()->geometry();
+    const QRect mainFrame = Form1->Widget()->frameGeometry();
+    const QRect channel = Form1->ChannelWindow()->geometry();
+    const QRect channelFrame = Form1->ChannelWindow()->frameGeometry();
+    for (int restart = 1; restart <= 5; ++restart) {
+        SCOPED_TRACE(restart);
+        Restart();
+        Form1->ShowChannelWindow();
+        ASSERT_EQ(Form1->Widget()->geometry(), main);
+        ASSERT_EQ(Form1->Widget()->frameGeometry(), mainFrame);
+        ASSERT_EQ(Form1->ChannelWindow()->geometry().topLeft(), channel.topLeft());
+        ASSERT_EQ(Form1->ChannelWindow()->frameGeometry().topLeft(), channelFrame.topLeft());
+    }
+}
+
 // With no settings file the window starts exactly as the designed one, and starting
 // writes nothing.
 TEST_F(RememberingTest, WithoutASettingsFileTheWindowStartsAsDesignedAndWritesNothing)

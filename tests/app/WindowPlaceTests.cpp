@@ -9,7 +9,9 @@
 
 #include <QScreen>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,47 @@ TEST(PlaceBeside, TheWindowGoesOnTheSideWithRoomAndStaysOnTheScreen)
     EXPECT_EQ(PlaceBeside(QRect(3000, 100, 589, 484), channel, QRect(1920, 0, 1600, 900), Gap), QPoint(3000 - Gap - 360, 100));
 }
 
+// On a 1920 x 1080 screen the Channel window leaves the main window whole wherever that
+// stands: with its plots beside its figures where that fits beside the main window, else
+// with them under the figures. Sizes are the windows' framed ones as a window manager with
+// a title bar of 21 pixels gives them.
+TEST(PlaceClearOf, OnAFullHdScreenTheChannelWindowNeverCoversTheMainWindow)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize main(587, 501);
+    const std::vector<QSize> layouts = {QSize(749, 606), QSize(384, 1058)};
+    struct Case {
+        const char* what;
+        int mainLeft;
+        std::size_t layout;
+    };
+    const Case cases[] = {
+        {"main window at the left edge", 0, 0},
+        {"main window centred", (1920 - 587) / 2, 1},
+        {"main window at the right edge", 1920 - 587, 0},
+        {"main window a little right of centre", 700, 1},
+        {"main window a little left of centre", 500, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect mainFrame(QPoint(c.mainLeft, 289), main);
+        const TPlacement placement = PlaceClearOf(mainFrame, layouts, screen, Gap);
+        EXPECT_EQ(placement.Layout, c.layout);
+        const QRect channel(placement.At, layouts[placement.Layout]);
+        EXPECT_FALSE(channel.intersects(mainFrame)) << channel.x() << "," << channel.y();
+        EXPECT_TRUE(screen.contains(channel)) << channel.x() << "," << channel.y();
+    }
+    // Where no layout fits beside it, the narrowest that the screen's height takes goes
+    // where it covers least.
+    const QRect small(0, 0, 1024, 768);
+    const QRect mainFrame(300, 100, 589, 484);
+    EXPECT_EQ(PlaceClearOf(mainFrame, layouts, small, Gap).Layout, 0u) << "the narrow one is taller than the screen";
+    const std::vector<QSize> shorter = {layouts[0], QSize(384, 700)};
+    const TPlacement cramped = PlaceClearOf(mainFrame, shorter, small, Gap);
+    EXPECT_EQ(cramped.Layout, 1u);
+    EXPECT_EQ(cramped.At, PlaceBeside(mainFrame, shorter[1], small, Gap));
+}
+
 TEST(CanBeReached, APlaceIsKeptOnlyWhenItsTitleBarIsOnAScreen)
 {
     const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
@@ -79,8 +122,52 @@ TEST_F(MainWindowTest, NearTheRightEdgeTheChannelWindowOpensOnTheLeft)
     Form1->ShowChannelWindow();
     const QRect main = Form1->Widget()->frameGeometry();
     EXPECT_EQ(window->frameGeometry().right(), main.left() - Gap - 1) << "left of the main window, the gap between";
-    EXPECT_EQ(window->y(), main.top());
+    EXPECT_EQ(window->y(), std::clamp(main.top(), screen.top(), screen.bottom() + 1 - window->frameGeometry().height()))
+        << "level with the main window's top, as far as the screen lets it be";
     EXPECT_FALSE(window->frameGeometry().intersects(main)) << "the picture stays in view";
+}
+
+// Where there is room beside the main window only for the narrow layout, the Channel
+// window takes it, plots under the figures, and covers nothing of the main window; with
+// room for the wide one, it opens wide. The test screen is small: the main window stands
+// partly past its right edge to leave the room wanted on the left.
+TEST_F(MainWindowTest, TheChannelWindowStacksItsPlotsWhereOnlyThatLeavesThePictureInView)
+{
+    const QRect screen = Form1->Widget()->screen()->availableGeometry();
+    Form1->ShowChannelWindow();
+    TChannelWindow* window = Form1->ChannelWindow();
+    ASSERT_NE(window, nullptr);
+    window->hide();
+    const auto openWithRoomLeft = [&](int room) {
+        Form1->Widget()->move(screen.left() + room + Gap, screen.top() + 10);
+        Form1->ShowChannelWindow();
+    };
+    // The wide layout's width, from an opening with room for it.
+    openWithRoomLeft(screen.width() - 20);
+    ASSERT_FALSE(window->PlotsUnder());
+    const int wide = window->frameGeometry().width();
+    window->hide();
+    struct Case {
+        int roomLeft;
+        bool plotsUnder;
+    };
+    for (const Case c : {Case{wide - 1, true}, Case{wide, false}}) {
+        SCOPED_TRACE(c.roomLeft);
+        openWithRoomLeft(c.roomLeft);
+        const QRect main = Form1->Widget()->frameGeometry();
+        EXPECT_EQ(window->PlotsUnder(), c.plotsUnder);
+        EXPECT_FALSE(window->frameGeometry().intersects(main)) << "the picture and its scales stay in view";
+        EXPECT_TRUE(screen.contains(window->frameGeometry())) << "on the screen";
+        const QSize opened = window->size();
+        // A channel whose text of what its SNR is runs longer keeps the window's width.
+        TChannelSettings lorentzian;
+        lorentzian.Kind = TChannelKind::Lorentzian;
+        Form1->ApplyChannelSettings({lorentzian});
+        QApplication::processEvents();
+        EXPECT_EQ(window->width(), opened.width());
+        Form1->ApplyChannelSettings({});
+        window->hide();
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
@@ -159,6 +161,54 @@ TEST(SaveDialog, OtherAllowedSuffixesAreKeptAndAnythingElseGetsTheDefault)
         });
         ASSERT_TRUE(dialog.Execute());
         EXPECT_EQ(dialog.FileName, folder.filePath(c.saved).toStdString());
+    }
+}
+
+// A name typed with a suffix no format has gets the default one added whichever way the
+// user confirms it: Enter in the name, or the Save button. Enter wrote PNG bytes under the
+// typed name, the button a name ending in .png.
+TEST(SaveDialog, ATypedUnknownSuffixGetsTheDefaultByEnterAsByTheButton)
+{
+    QTemporaryDir folder;
+    enum class Confirm { Enter, Button };
+    for (const Confirm confirm : {Confirm::Enter, Confirm::Button})
+    for (const QString& typed : {QString("shot.xyz"), folder.filePath("shot.xyz")}) {
+        SCOPED_TRACE(confirm == Confirm::Enter ? "Enter" : "Save button");
+        SCOPED_TRACE(typed.toStdString());
+        TSaveDialog dialog(nullptr);
+        dialog.Title = "Save Picture";
+        dialog.Filter = "PNG images (*.png)|*.png";
+        dialog.DefaultExt = "png";
+        dialog.OnlyDefaultExt = true;
+        dialog.OtherExts = {"jpg", "bmp"};
+        dialog.FileName = folder.filePath("eye-diagram.png").toStdString();
+        const FileDialogShown shown([&](QFileDialog& fileDialog) {
+            FileDialogShown::Answer(fileDialog, [&] {
+                auto* name = fileDialog.findChild<QLineEdit*>("fileNameEdit");
+                auto* buttons = fileDialog.findChild<QDialogButtonBox*>();
+                if (!name || !buttons) {
+                    fileDialog.reject();
+                    return;
+                }
+                // Typed as a user types, into the name box of the active dialog.
+                QApplication::setActiveWindow(&fileDialog);
+                name->setFocus();
+                name->selectAll();
+                QTest::keyClicks(name, typed);
+                // What was typed names no file: the completion list, if the typing opened
+                // it, has nothing to offer, and the user sees it go before confirming.
+                if (QCompleter* completer = name->completer())
+                    completer->popup()->hide();
+                if (confirm == Confirm::Enter)
+                    QTest::keyClick(name, Qt::Key_Return);
+                else
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+                if (fileDialog.isVisible())
+                    fileDialog.reject();
+            });
+        });
+        ASSERT_TRUE(dialog.Execute());
+        EXPECT_EQ(dialog.FileName, folder.filePath("shot.xyz.png").toStdString());
     }
 }
 

@@ -89,6 +89,8 @@ public:
     explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
     int paints = 0;
     QRegion painted;
+    // When each paint came, by the clock the picture paces its repaints by.
+    std::vector<std::chrono::steady_clock::time_point> times;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -96,6 +98,7 @@ protected:
         if (event->type() == QEvent::Paint) {
             ++paints;
             painted += static_cast<QPaintEvent*>(event)->region();
+            times.push_back(std::chrono::steady_clock::now());
         }
         return false;
     }
@@ -315,11 +318,15 @@ TEST_F(PictureOnWindow, FramesFasterThanTheScreenReachItAtMostOncePerRefresh)
         picture_->Canvas()->Draw(0, 0, frames[static_cast<std::size_t>(drawn++ % 4)]->Bitmap());
         QApplication::processEvents();
     }
-    const double seconds = running.nsecsElapsed() / 1e9;
     const int painted = picturePaints_->paints - before;
-    EXPECT_GT(drawn, 10 * painted) << "the frames came faster than the screen";
-    EXPECT_LE(painted, static_cast<int>(seconds / refresh) + 1) << drawn << " frames in " << seconds << " s";
+    EXPECT_LE(painted, drawn) << "each paint shows a frame drawn";
     EXPECT_GE(painted, 1);
+    // No two paints closer than a refresh, whatever the load (which only spreads them).
+    // The pacing timer counts whole milliseconds from a clock read a moment apart.
+    const auto least = std::chrono::duration<double>(refresh) - std::chrono::milliseconds(1);
+    const auto& times = picturePaints_->times;
+    for (std::size_t i = times.size() - static_cast<std::size_t>(painted); i + 1 < times.size(); ++i)
+        EXPECT_GE(times[i + 1] - times[i], least) << "paint " << i << " of " << times.size();
 
     // The last frame drawn reaches the window with the next refresh, and nothing after it.
     TestBitmap& last = *frames[static_cast<std::size_t>((drawn - 1) % 4)];
