@@ -44,7 +44,7 @@ void TChannelController::ShowWindow()
     }
     window_->ShowSettings(Signal());
     // Its figures in place before it opens, so that it opens at the size they take.
-    window_->ShowFigures(traces_->Statistics(), traces_->ViterbiCount(), channel_, FiguresOver());
+    window_->ShowFigures(traces_->Statistics(), traces_->ViterbiCount(), traces_->NpCount(), channel_, FiguresOver());
     window_->Open(std::exchange(firstPlace_, std::nullopt));
     ShowFigures();
 }
