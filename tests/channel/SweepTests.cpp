@@ -1,6 +1,7 @@
 #include "ErrorRate.h"
 #include "Sweep.h"
 #include "SweepRun.h"
+#include "TailFit.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,10 @@ TEST(SweepTest, TheViterbiIntervalIsThatOfItsEvents)
     EXPECT_DOUBLE_EQ(named("viterbi_rate_high"), events.Upper);
     EXPECT_LT(events.Lower, independent.Lower);
     EXPECT_GT(events.Upper, independent.Upper);
-    EXPECT_TRUE(heading.ends_with(",viterbi_events,viterbi_bits_per_event")) << heading;
+    // The extrapolated figures come after the counted ones, which keep their order.
+    EXPECT_NE(heading.find(",predicted_slicer_rate,viterbi_events,viterbi_bits_per_event,extrapolated_slicer_rate,"),
+              std::string::npos)
+        << heading;
     EXPECT_EQ(named("viterbi_events"), static_cast<double>(point.Viterbi.Events));
     EXPECT_NEAR(named("viterbi_bits_per_event"),
                 static_cast<double>(point.Viterbi.Errors) / static_cast<double>(point.Viterbi.Events), 5e-4);
@@ -281,6 +285,8 @@ TEST(SweepTest, ShardsMergeIntoTheTableOfOneRun)
     EXPECT_TRUE(merged.Missing.empty());
     for (const TSweepFormat form : forms)
         EXPECT_EQ(SweepTable(merged.Points, merged.Info, form), SweepTable(whole, info, form));
+    // The tables compared hold the tails' counts, not empty columns.
+    EXPECT_GT(whole.back().Statistics.Tails().Beyond(1, 1), 0);
 
     shards.erase(shards.begin() + 1); // shard 3: tasks 2, 6 (snr 11 replica 2, snr 13 replica 0)
     const TSweepMerge partial = MergeSweepTables(shards);
