@@ -7,6 +7,7 @@
 #include "BitDecisions.h"
 #include "EyeMeasurement.h"
 #include "EyeStatistics.h"
+#include "TailFit.h"
 
 #include <array>
 #include <functional>
@@ -28,6 +29,8 @@ struct TFigureInputs {
     std::array<std::optional<TEyeOpening>, TEyeStatistics::Eyes> Openings{};
     std::optional<double> WidthAt1e3;
     TBitCount Viterbi;
+    // The figures extrapolated from the statistics' fitted tails (TailFit.h).
+    TExtrapolation Extrapolated;
     // What the figures were gathered over, for the tips: "the last 3 frames".
     std::string Over;
 };
