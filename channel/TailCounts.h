@@ -12,6 +12,7 @@
 //   BetweenPhases instants measures every phase once; only whole cycles are counted, so
 //   that each phase has Cycles() trials.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -21,7 +22,7 @@ inline constexpr int FineStepsPerSample = 5;
 inline constexpr int FinePhaseReach = 25;
 inline constexpr int BetweenPhases = 40;
 // A stream evaluates one instant in BetweenEvery between the samples.
-inline constexpr int BetweenEvery = 8;
+inline constexpr int BetweenEvery = 16;
 
 class TTailCounts {
 public:
@@ -35,10 +36,11 @@ public:
     // towards the level below.
     void AddInstant(int level, double value)
     {
+        const double steps = (value - level) * (1 / StepWidth);
         if (level < 2)
-            ++excursions_[Index(1 - level, value - level)];
+            ++excursions_[Index(1 - level, steps)];
         if (level > -2)
-            ++excursions_[Index(2 - level, level - value)];
+            ++excursions_[Index(2 - level, -steps)];
     }
     // The between-phase the next instant is evaluated at (0..BetweenPhases - 1), and that
     // phase in fiftieths of a bit period from the instant.
@@ -80,11 +82,11 @@ public:
                                   const std::array<std::int64_t, BetweenPhases>& betweenErrors, std::int64_t cycles);
 
 private:
-    static std::size_t Index(int eye, double excursion)
+    static std::size_t Index(int eye, double steps)
     {
-        // Clamped as a double first, so that a wild value cannot overflow the int.
-        const double steps = excursion / StepWidth;
-        const int step = static_cast<int>(steps < 0 ? 0.0 : steps > Steps ? Steps : steps);
+        // Clamped as a double first, so that a wild value cannot overflow the int (and a
+        // NaN goes to step 0).
+        const int step = static_cast<int>(std::max(0.0, std::min(steps, static_cast<double>(Steps))));
         return static_cast<std::size_t>(eye * (Steps + 1) + step);
     }
 
