@@ -22,6 +22,10 @@ public:
     // delay within +-0.5, to out[0..Length) of the channel's TableSpan().
     void AddDelayed(double delay, float polarity, float* __restrict out) const;
 
+    // Row r's entry j: the response delayed by r / StepsPerSample - MaxDelaySamples
+    // samples, at sample j of the span (r up to 2 MaxDelaySamples StepsPerSample).
+    float At(int row, int j) const { return Row(row)[j]; }
+
 private:
     const float* Row(int step) const { return rows_.data() + static_cast<std::size_t>(step) * span_.Length; }
 

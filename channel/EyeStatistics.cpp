@@ -52,6 +52,7 @@ void TEyeStatistics::Add(int level, const float* around)
     CountSlicerErrors(level, around, errorsAt_.data());
     const int bin = static_cast<int>(std::floor((value - HistogramLowest) / HistogramBinWidth));
     ++histogram_[static_cast<std::size_t>(std::clamp(bin, 0, HistogramBins - 1))];
+    tails_.AddInstant(level, value);
 }
 
 void TEyeStatistics::Pool(const TEyeStatistics& other)
@@ -73,12 +74,15 @@ void TEyeStatistics::Pool(const TEyeStatistics& other)
         errorsAt_[p] += other.errorsAt_[p];
     for (std::size_t b = 0; b < histogram_.size(); ++b)
         histogram_[b] += other.histogram_[b];
+    tails_.Pool(other.tails_);
 }
 
 TEyeStatistics TEyeStatistics::FromTotals(const std::array<TLevelStatistics, Levels>& levels,
-                                          const std::array<std::int64_t, Phases>& errorsAt)
+                                          const std::array<std::int64_t, Phases>& errorsAt,
+                                          const TTailCounts& tails)
 {
     TEyeStatistics statistics;
+    statistics.tails_ = tails;
     statistics.levels_ = levels;
     statistics.errorsAt_ = errorsAt;
     for (int l = 0; l < Levels; ++l) {

@@ -8,7 +8,10 @@
 //   error rate of 1e-6 by extrapolating the Gaussian tails, and the observed opening;
 // - the decisions of a five-level slicer (thresholds +-0.5, +-1.5) against the written
 //   level, at the instant and at every sample phase across the bit period (the bathtub);
-// - a histogram of the samples at the instants.
+// - a histogram of the samples at the instants;
+// - the counts the tails are fitted to (TTailCounts, TailFit.h).
+
+#include "TailCounts.h"
 
 #include <array>
 #include <cstdint>
@@ -18,6 +21,8 @@
 // period after it, the instant in the middle.
 inline constexpr int PhaseReach = 5;
 inline constexpr int Phases = 2 * PhaseReach + 1;
+static_assert(FinePhaseReach == PhaseReach * FineStepsPerSample &&
+              BetweenPhases == (Phases - 1) * (FineStepsPerSample - 1));
 
 struct TLevelStatistics {
     std::int64_t Count = 0;
@@ -55,13 +60,17 @@ public:
     // Counts one instant whose written level is level (-2..+2); around points at its
     // Phases samples, the instant itself at around[PhaseReach].
     void Add(int level, const float* around);
+    // Counts the slicer's decision for an instant of level at the between-phase
+    // Tails().NextBetween(), value the signal there.
+    void AddBetween(int level, double value) { tails_.AddBetween(Decide(value) != level); }
     void Clear() { *this = TEyeStatistics(); }
     // Counts other's instants as well, as if they had been added here after these.
     void Pool(const TEyeStatistics& other);
     // Statistics of which only these totals are known: the histogram is empty, and the
     // levels' lowest and highest are as given.
     static TEyeStatistics FromTotals(const std::array<TLevelStatistics, Levels>& levels,
-                                     const std::array<std::int64_t, Phases>& errorsAt);
+                                     const std::array<std::int64_t, Phases>& errorsAt,
+                                     const TTailCounts& tails = {});
 
     std::int64_t Instants() const { return instants_; }
     // The slicer's errors at the instant, and at phase p (-PhaseReach..PhaseReach samples).
@@ -77,6 +86,7 @@ public:
     // errors counting half an error): 0 when the rate is reached at the instant itself,
     // empty when it is not reached on both sides or is too low for the instants counted.
     std::optional<double> EyeWidthAt(double rate) const;
+    const TTailCounts& Tails() const { return tails_; }
     std::int64_t HistogramCount(int bin) const { return histogram_[static_cast<std::size_t>(bin)]; }
     static double HistogramBinCentre(int bin) { return HistogramLowest + (bin + 0.5) * HistogramBinWidth; }
 
@@ -90,4 +100,5 @@ private:
     std::array<TLevelStatistics, Levels> levels_{};
     std::array<std::int64_t, Phases> errorsAt_{};
     std::array<std::int64_t, HistogramBins> histogram_{};
+    TTailCounts tails_;
 };

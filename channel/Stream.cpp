@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -19,6 +20,18 @@ std::uint64_t SeedFor(std::uint64_t seed, std::uint64_t salt)
 {
     TNoiseGen mixer(seed ^ (salt << 32));
     return mixer.Next();
+}
+
+constexpr double Pi = 3.141592653589793;
+
+// The noise's interpolation kernel between its samples: sinc at the bit rate, reaching ten
+// bit periods either way, as NoiseKernel's samples of it.
+double KernelAt(double samples)
+{
+    const double x = samples / SamplesPerBit;
+    if (std::abs(samples) >= NoiseKernelReach + 1)
+        return 0.0;
+    return x == 0 ? 1.0 : std::sin(Pi * x) / (Pi * x);
 }
 
 // SplitMix64's state steps by its odd constant at every draw and so runs through all 2^64
@@ -57,6 +70,35 @@ TStream::TStream(const TChannel& channel, std::uint64_t seed, int blockBits, std
         SamplesPerBit * (blockBits_ + lookahead_ + noiseLag + 8) + span_.Length + 2 * NoiseKernelReach + 64));
     samples_.assign(samples, 0.0f);
     noise_.assign(samples, 0.0f);
+    // The response on the fine grid, as far either way as a delay takes it: with jitter the
+    // delay table's rows, which are the response a StepsPerSample-th of a sample apart,
+    // read back; without, shifted by each fraction of a sample in turn.
+    static_assert(FineGrid == TDelayTable::StepsPerSample && FinePad > TDelayTable::MaxDelaySamples);
+    fineResponse_.assign(static_cast<std::size_t>((span_.Length + 2 * FinePad) * FineGrid + 1), 0.0f);
+    const auto fine = [&](int j, int steps) -> float& {
+        return fineResponse_[static_cast<std::size_t>((j + FinePad) * FineGrid + steps)];
+    };
+    if (delayTable_) {
+        // Row r at sample j is the response r / FineGrid - MaxDelaySamples before sample j.
+        for (int r = 0; r <= 2 * TDelayTable::MaxDelaySamples * FineGrid; ++r)
+            for (int j = 0; j < span_.Length; ++j)
+                fine(j + TDelayTable::MaxDelaySamples, -r) = delayTable_->At(r, j);
+    } else {
+        std::vector<double> response(static_cast<std::size_t>(span_.Length));
+        for (int f = 0; f < FineGrid; ++f) {
+            // Read at sample j, the response early by f / FineGrid of a sample is the
+            // response's value f / FineGrid after sample j.
+            channel.ResponseDelayedBy(-static_cast<double>(f) / (FineGrid * SamplesPerBit), response);
+            for (int j = 0; j < span_.Length; ++j)
+                fine(j, f) = static_cast<float>(response[static_cast<std::size_t>(j)]);
+        }
+    }
+    instantNoiseRing_.assign(ring, 0.0);
+    noiseWeights_.resize(2 * FinePhaseReach + 1);
+    for (int p = -FinePhaseReach; p <= FinePhaseReach; ++p)
+        for (int j = -NoiseBits; j <= NoiseBits; ++j)
+            noiseWeights_[static_cast<std::size_t>(p + FinePhaseReach)][static_cast<std::size_t>(j + NoiseBits)] =
+                KernelAt(static_cast<double>(p) / FineStepsPerSample - SamplesPerBit * j);
     // Bit 0's response and noise begin before sample 0.
     base_ = std::min<std::int64_t>(5 - span_.Centre, 5 - NoiseKernelReach);
     completed_ = base_;
@@ -167,8 +209,46 @@ void TStream::GenerateBit(int indexInBlock)
             const auto& kernel = NoiseKernel();
             const std::int64_t first = SamplesPerBit * instant + SamplesPerBit / 2 - NoiseKernelReach;
             const double value = instantNoise_[static_cast<std::size_t>(indexInBlock)];
+            instantNoiseRing_[Slot(instant)] = value;
             AddScaled(noise_.data() + (first - base_), kernel.data(), value, static_cast<int>(kernel.size()));
         }
     }
     ++generated_;
+}
+
+double TStream::SignalAt(std::int64_t instant, int fineSteps) const
+{
+    const double at = static_cast<double>(fineSteps) / FineStepsPerSample;
+    // Every bit whose response, late by up to half a bit, reaches the phase; the padding
+    // holds the others' reads, a bit beyond.
+    const std::int64_t first =
+        std::max<std::int64_t>(0, instant - (span_.Length - span_.Centre + SamplesPerBit) / SamplesPerBit - 1);
+    const std::int64_t last = instant + (span_.Centre + SamplesPerBit) / SamplesPerBit + 1;
+    // Each bit earlier is SamplesPerBit samples further along its response.
+    const double stride = SamplesPerBit * FineGrid;
+    const double x0 = (static_cast<double>(SamplesPerBit * (instant - first)) + at + span_.Centre + FinePad) * FineGrid;
+    const float* __restrict response = fineResponse_.data();
+    double signal = 0;
+    const auto count = static_cast<int>(last - first + 1);
+    for (int n = 0; n < count; ++n) {
+        const std::size_t slot = Slot(first + n);
+        const double delay = std::min(0.5, std::max(-0.5, delays_[slot]));
+        const double along = x0 - stride * (n + delay);
+        const int i = static_cast<int>(along);
+        const double fraction = along - i;
+        const double before = response[i], after = response[i + 1];
+        // The stream adds each response over its span only: samples 0 to Length - 1 from
+        // the span's start, wherever the delay puts the response in it.
+        const double inSpan = along + SamplesPerBit * FineGrid * delay - FinePad * FineGrid;
+        // (Half a grid step of slack for the rounding at the span's ends, where a sample lies.)
+        const bool within = inSpan > -0.5 && inSpan < (span_.Length - 1) * FineGrid + 0.5;
+        signal += within * transitions_[slot] * (before + fraction * (after - before));
+    }
+    if (noiseAmplitude_ > 0) {
+        const auto& weights = noiseWeights_[static_cast<std::size_t>(fineSteps + FinePhaseReach)];
+        for (int j = -NoiseBits; j <= NoiseBits; ++j)
+            if (instant + j >= 0)
+                signal += instantNoiseRing_[Slot(instant + j)] * weights[static_cast<std::size_t>(j + NoiseBits)];
+    }
+    return signal;
 }

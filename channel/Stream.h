@@ -15,7 +15,9 @@
 #include "Channel.h"
 #include "DelayTable.h"
 #include "RandomSources.h"
+#include "TailCounts.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,6 +38,12 @@ public:
     // far enough in that the responses and the noise of earlier bits, which were never
     // written, are not missing from it.
     const float* NextWindow();
+    // The signal fineSteps / FineStepsPerSample samples from the instant of a bit not long
+    // before the next window (|fineSteps| at most FinePhaseReach), evaluated from the
+    // synthesis itself, not from the samples: every transition's response, late by its
+    // jitter, and the noise through its interpolation kernel, summed there. At the samples
+    // it is the window's value up to the floats' rounding and the tables' interpolation.
+    double SignalAt(std::int64_t instant, int fineSteps) const;
     // The window NextWindow gives next.
     std::int64_t NextWindowIndex() const { return nextWindow_; }
 
@@ -97,4 +105,16 @@ private:
     std::int64_t completed_ = 0;
     std::int64_t writeEnd0_ = 0;
     std::int64_t nextWindow_;
+
+    // For SignalAt: the response at FineGrid points a sample from FinePad samples before
+    // the table's span to FinePad after it (zero outside the span), so that any delay and
+    // phase reads inside it; per bit in the ring, the detector's noise value at its
+    // instant; per fine phase, the kernel's weights for the noise values of the instants
+    // NoiseBits either side.
+    static constexpr int FineGrid = 32;
+    static constexpr int FinePad = 31;
+    static constexpr int NoiseBits = 10;
+    std::vector<float> fineResponse_;
+    std::vector<double> instantNoiseRing_;
+    std::vector<std::array<double, 2 * NoiseBits + 1>> noiseWeights_;
 };

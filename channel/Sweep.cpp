@@ -5,6 +5,7 @@
 #include "NoisePredictor.h"
 #include "NumberText.h"
 #include "Stream.h"
+#include "TailFit.h"
 
 #include <algorithm>
 #include <array>
@@ -228,7 +229,13 @@ TSweepPoint MeasurePoint(const TChannelSettings& settings, const TSweepLimits& l
     for (std::int64_t n = 0; n < limits.Bits; ++n) {
         const std::int64_t instant = stream.NextWindowIndex();
         const float* window = stream.NextWindow();
-        point.Statistics.Add(stream.LevelAt(instant), window + SamplesPerBit / 2 - PhaseReach);
+        const int level = stream.LevelAt(instant);
+        point.Statistics.Add(level, window + SamplesPerBit / 2 - PhaseReach);
+        // Each instant costs a few dozen products evaluated between the samples, so only
+        // every BetweenEvery-th is.
+        if (n % BetweenEvery == 0)
+            point.Statistics.AddBetween(
+                level, stream.SignalAt(instant, TTailCounts::FinePhaseOf(point.Statistics.Tails().NextBetween())));
         decisions.Add(stream, window[SamplesPerBit / 2]);
         npDecisions.Add(stream, window[SamplesPerBit / 2]);
         ++sinceCheck;
@@ -282,6 +289,17 @@ std::string SignedName(int value)
     return value > 0 ? "+" + std::to_string(value) : std::to_string(value);
 }
 
+std::string TailColumn(int eye, int step)
+{
+    return std::string("tail_") + EyeName(eye) + "_step_" + std::to_string(step);
+}
+
+// The errors at fine phase f, in fiftieths of a bit period from the instant.
+std::string BetweenColumn(int between)
+{
+    return "slicer_errors_fine_phase_" + SignedName(TTailCounts::FinePhaseOf(between));
+}
+
 // A point's columns, in order: name and text; with info, those that say how the row was
 // made and the counts it pools from after the figures.
 std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& point, const TSweepInfo* info = nullptr)
@@ -327,7 +345,7 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
         columns.emplace_back(std::string("height_3sigma_") + EyeName(eye),
                              opening ? FixedFigure(opening->Height3Sigma, 4) : "");
     }
-    const std::optional<double> width = point.Statistics.EyeWidthAt(1e-3);
+    const std::optional<double> width = CountedEyeWidthAt(point.Statistics, 1e-3);
     columns.emplace_back("eye_width_1e-3_ui", width ? FixedFigure(*width, 3) : "");
     columns.emplace_back("predicted_slicer_rate", Figure(point.PredictedSlicerRate));
     // The Viterbi detector's error events, and their mean errors.
@@ -354,6 +372,24 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
                                                            static_cast<double>(point.Np.Events),
                                                        3)
                                          : "");
+    // Extrapolated from the fitted tails and walls (TailFit.h), with the tail fractions the
+    // fits at the instant covered.
+    const TExtrapolation extrapolated = Extrapolate(FitTails(point.Statistics));
+    const auto optional = [](const std::optional<double>& value, int decimals) {
+        return value ? (decimals < 0 ? Figure(*value) : FixedFigure(*value, decimals)) : std::string();
+    };
+    columns.emplace_back("extrapolated_slicer_rate", optional(extrapolated.SlicerRate, -1));
+    columns.emplace_back("extrapolated_fitted_from",
+                         extrapolated.SlicerRate ? Figure(extrapolated.FittedFrom) : std::string());
+    columns.emplace_back("extrapolated_fitted_to", extrapolated.SlicerRate ? Figure(extrapolated.FittedTo) : std::string());
+    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye)
+        columns.emplace_back(std::string("extrapolated_height_1e-9_") + EyeName(eye),
+                             optional(extrapolated.HeightAt1e9[static_cast<std::size_t>(eye)], 4));
+    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye)
+        columns.emplace_back(std::string("extrapolated_height_1e-12_") + EyeName(eye),
+                             optional(extrapolated.HeightAt1e12[static_cast<std::size_t>(eye)], 4));
+    columns.emplace_back("extrapolated_eye_width_1e-9_ui", optional(extrapolated.WidthAt1e9, 3));
+    columns.emplace_back("extrapolated_eye_width_1e-12_ui", optional(extrapolated.WidthAt1e12, 3));
     if (!info)
         return columns;
     columns.emplace_back("replica", ReplicasText(point.Replicas));
@@ -376,6 +412,16 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
     // What the Viterbi interval of pooled rows is made from, beside the events above.
     columns.emplace_back("viterbi_event_squares", std::to_string(point.Viterbi.EventSquares));
     columns.emplace_back("np_event_squares", std::to_string(point.Np.EventSquares));
+    // What the tails are fitted to: per eye the samples that strayed each step towards its
+    // other level, and the slicer's errors at the phases between the samples with the
+    // cycles that measured them.
+    const TTailCounts& tails = point.Statistics.Tails();
+    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye)
+        for (int step = 1; step <= TTailCounts::Steps; ++step)
+            columns.emplace_back(TailColumn(eye, step), std::to_string(tails.Excursions(eye, step)));
+    columns.emplace_back("fine_phase_cycles", std::to_string(tails.Cycles()));
+    for (int between = 0; between < BetweenPhases; ++between)
+        columns.emplace_back(BetweenColumn(between), std::to_string(tails.BetweenErrors(between)));
     // What the SNR is the ratio of, for the channel's kind, without the commas a CSV
     // column cannot hold.
     std::string reference = ChannelKindRow(s.Kind).SnrReference;
@@ -688,6 +734,27 @@ TSweepMerge MergeSweepTables(const std::vector<std::pair<std::string, std::strin
                 counted = errors.has_value();
                 errorsAt[static_cast<std::size_t>(phase + PhaseReach)] = errors.value_or(0);
             }
+            // Tables from before the tails were counted have none: their points have no
+            // fit and their widths the samples' phases alone.
+            std::array<std::int64_t, TTailCounts::Eyes * TTailCounts::Steps> excursions{};
+            std::array<std::int64_t, BetweenPhases> betweenErrors{};
+            std::int64_t cycles = 0;
+            if (counted && Cell(row, "fine_phase_cycles")) {
+                const auto fineCycles = whole("fine_phase_cycles");
+                counted = fineCycles.has_value();
+                cycles = fineCycles.value_or(0);
+                for (int eye = 0; eye < TEyeStatistics::Eyes && counted; ++eye)
+                    for (int step = 1; step <= TTailCounts::Steps && counted; ++step) {
+                        const auto count = whole(TailColumn(eye, step));
+                        counted = count.has_value();
+                        excursions[static_cast<std::size_t>(eye * TTailCounts::Steps + step - 1)] = count.value_or(0);
+                    }
+                for (int between = 0; between < BetweenPhases && counted; ++between) {
+                    const auto errors = whole(BetweenColumn(between));
+                    counted = errors.has_value();
+                    betweenErrors[static_cast<std::size_t>(between)] = errors.value_or(0);
+                }
+            }
             const auto viterbiBits = whole("viterbi_bits");
             const auto viterbiErrors = whole("viterbi_errors");
             const auto viterbiEvents = whole("viterbi_events");
@@ -698,7 +765,8 @@ TSweepMerge MergeSweepTables(const std::vector<std::pair<std::string, std::strin
             const auto npEventSquares = whole("np_event_squares");
             const std::string* complete = Cell(row, "complete");
             if (counted)
-                measured.Statistics = TEyeStatistics::FromTotals(levels, errorsAt);
+                measured.Statistics = TEyeStatistics::FromTotals(
+                    levels, errorsAt, TTailCounts::FromTotals(excursions, betweenErrors, cycles));
             if (!counted || !viterbiBits || !viterbiErrors || !viterbiEvents || !viterbiEventSquares || !npBits || !npErrors || !npEvents || !npEventSquares || (*complete != "true" && *complete != "false") ||
                 measured.Statistics.Instants() != whole("bit_instants") ||
                 measured.Statistics.Errors() != whole("slicer_errors")) {

@@ -27,6 +27,20 @@ std::string HeightText(double height)
     return height > 0 ? FixedText(height, 3) : "closed";
 }
 
+// Three figures and the power of ten, "1.53e-7", in any locale.
+std::string Scientific(double value)
+{
+    if (!(value > 0) || !std::isfinite(value))
+        return ShortestText(value);
+    int exponent = static_cast<int>(std::floor(std::log10(value)));
+    double mantissa = value / std::pow(10.0, exponent);
+    if (mantissa >= 9.995) {
+        mantissa /= 10;
+        ++exponent;
+    }
+    return FixedText(mantissa, 2) + "e" + std::to_string(exponent);
+}
+
 std::string EyeLevels(int eye)
 {
     return "the eye between levels " + std::to_string(2 - eye) + " and " + std::to_string(1 - eye);
@@ -259,6 +273,49 @@ std::vector<TFigure> MakeFigures()
                                                    : std::string("n/a");
                        },
                        TipOver(NpWhat(), ": the mean of the wrong bits in " + event + "; over ")});
+    // Beyond what was counted: extrapolated from the tails fitted to the counts, and said
+    // to be, with the rates the fits covered.
+    const std::string fitted = "Extrapolated, not counted: from the tails of each eye's two levels at the bit "
+                               "instants, fitted on the Q scale where they hold ";
+    figures.push_back({"", "extrapolated error rate", TFigurePlace::ReportOnly, 0, 0, false,
+                       [](const TFigureInputs& in) {
+                           const TExtrapolation& x = in.Extrapolated;
+                           return x.SlicerRate ? Scientific(*x.SlicerRate) + " (extrapolated; tails fitted over " +
+                                                     Scientific(x.FittedFrom) + " to " + Scientific(x.FittedTo) + ")"
+                                               : std::string("n/a");
+                       },
+                       TipOver(fitted + "10 samples to 5 % of them, jitter and interference included as they widen "
+                                        "them: the slicer's error rate at the instant; over ",
+                               "")});
+    for (const double rate : {1e-9, 1e-12}) {
+        const std::string name = rate == 1e-9 ? "1e-9" : "1e-12";
+        figures.push_back({"", "extrapolated heights at " + name, TFigurePlace::ReportOnly, 0, 0, false,
+                           [rate](const TFigureInputs& in) {
+                               const auto& heights =
+                                   rate == 1e-9 ? in.Extrapolated.HeightAt1e9 : in.Extrapolated.HeightAt1e12;
+                               std::string text;
+                               for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye) {
+                                   const std::optional<double>& height = heights[static_cast<std::size_t>(eye)];
+                                   text += (eye ? ", " : "") + std::string(EyeName(eye)) + " " +
+                                           (height ? FixedText(*height, 3) : std::string("n/a"));
+                               }
+                               return text + " (extrapolated)";
+                           },
+                           TipOver(fitted + "10 samples to 5 % of them: each eye's opening from the top where each "
+                                            "tail holds " + name + " of its samples; over ",
+                                   "")});
+        figures.push_back({"", "extrapolated eye width at " + name, TFigurePlace::ReportOnly, 0, 0, false,
+                           [rate](const TFigureInputs& in) {
+                               const std::optional<double>& width =
+                                   rate == 1e-9 ? in.Extrapolated.WidthAt1e9 : in.Extrapolated.WidthAt1e12;
+                               return width ? FixedText(*width, 2) + " UI (extrapolated)" : std::string("n/a");
+                           },
+                           TipOver("Extrapolated, not counted: the bathtub's walls fitted on the Q scale against the "
+                                   "phase (random jitter about a deterministic edge) where they hold 10 errors to 10 % "
+                                   "of the instants; the width where the slicer's rate stays below " + name +
+                                       ", 0 where the rate at the instant is above it; over ",
+                                   "")});
+    }
     return figures;
 }
 
@@ -267,7 +324,7 @@ std::vector<TFigure> MakeFigures()
 TFigureInputs::TFigureInputs(const TEyeStatistics& statistics, const TBitCount& viterbi, const TBitCount& np,
                              std::string over)
     : Statistics(&statistics), Waveform(EyeFiguresOf(statistics)), WidthAt1e3(statistics.EyeWidthAt(1e-3)),
-      Viterbi(viterbi), Np(np), Over(std::move(over))
+      Viterbi(viterbi), Np(np), Extrapolated(Extrapolate(FitTails(statistics))), Over(std::move(over))
 {
     for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye)
         Openings[static_cast<std::size_t>(eye)] = statistics.Eye(eye);

@@ -8,6 +8,7 @@
 #include "ChannelSettings.h"
 #include "EyeMeasurement.h"
 #include "EyeStatistics.h"
+#include "TailFit.h"
 
 #include <array>
 #include <functional>
@@ -31,6 +32,8 @@ struct TFigureInputs {
     TBitCount Viterbi;
     // The noise-predictive detector's, over the same instants.
     TBitCount Np;
+    // The figures extrapolated from the statistics' fitted tails (TailFit.h).
+    TExtrapolation Extrapolated;
     // What the figures were gathered over, for the tips: "the last 3 frames".
     std::string Over;
 };

@@ -1,6 +1,7 @@
 #include "ErrorRate.h"
 #include "Sweep.h"
 #include "SweepRun.h"
+#include "TailFit.h"
 
 #include <gtest/gtest.h>
 
@@ -222,11 +223,12 @@ TEST(SweepTest, TheViterbiIntervalIsThatOfItsEvents)
     EXPECT_DOUBLE_EQ(named("viterbi_rate_high"), events.Upper);
     EXPECT_LT(events.Lower, independent.Lower);
     EXPECT_GT(events.Upper, independent.Upper);
-    EXPECT_NE(heading.find(",viterbi_events,viterbi_bits_per_event,np_bits,np_errors,np_rate,np_rate_low,"
-                           "np_rate_high,np_events,np_bits_per_event"),
+    // The noise-predictive detector's figures come after the Viterbi detector's, and the
+    // extrapolated ones after them; the counted ones keep their order.
+    EXPECT_NE(heading.find(",predicted_slicer_rate,viterbi_events,viterbi_bits_per_event,np_bits,np_errors,np_rate,"
+                           "np_rate_low,np_rate_high,np_events,np_bits_per_event,extrapolated_slicer_rate,"),
               std::string::npos)
         << heading;
-    EXPECT_TRUE(heading.ends_with(",np_events,np_bits_per_event")) << heading;
     EXPECT_EQ(named("viterbi_events"), static_cast<double>(point.Viterbi.Events));
     EXPECT_NEAR(named("viterbi_bits_per_event"),
                 static_cast<double>(point.Viterbi.Errors) / static_cast<double>(point.Viterbi.Events), 5e-4);
@@ -295,6 +297,8 @@ TEST(SweepTest, ShardsMergeIntoTheTableOfOneRun)
         EXPECT_EQ(merged.Points[p].Np.Events, whole[p].Np.Events);
         EXPECT_EQ(merged.Points[p].Np.EventSquares, whole[p].Np.EventSquares);
     }
+    // The tables compared hold the tails' counts, not empty columns.
+    EXPECT_GT(whole.back().Statistics.Tails().Beyond(1, 1), 0);
 
     shards.erase(shards.begin() + 1); // shard 3: tasks 2, 6 (snr 11 replica 2, snr 13 replica 0)
     const TSweepMerge partial = MergeSweepTables(shards);
