@@ -34,7 +34,7 @@ constexpr double JitterOff = 0;
 constexpr int WindowGap = 7;
 // Under the figures, where the window may be short of height, a plot gives up this share
 // of its height before the window runs off the screen.
-constexpr int PlotUnderShrink = 3;
+constexpr int PlotUnderShrink = 4;
 
 // The frame the window manager puts around a window: nothing before it has shown one.
 QMargins FrameOf(const QWidget& window)
@@ -147,6 +147,13 @@ TChannelWindow::TChannelWindow(QWidget* mainWindow)
     auto* measured = new QFormLayout;
     for (const TFigure* figure : listed)
         measured->addRow(QString::fromStdString(figure->Name) + ":", AddFigure(figure->Key));
+    // The width's text says how many instants it needs until it can be told: wrapped in the
+    // column the others make, two lines kept for it from the start, as the SNR's reference.
+    if (QLabel* width = Figure("eye width at 1e-3")) {
+        width->setWordWrap(true);
+        width->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        width->setMinimumHeight(2 * width->fontMetrics().lineSpacing());
+    }
     auto* eyes = new QGridLayout;
     eyes->addWidget(new QLabel("Eye"), 0, 0);
     for (const TFigure& figure : Figures())
