@@ -170,7 +170,7 @@ void TBathtubPlot::Show(const TEyeStatistics& statistics)
     Draw();
 }
 
-void TBathtubPlot::SetExtrapolatedWalls(std::vector<TRatePoint> left, std::vector<TRatePoint> right)
+void TBathtubPlot::SetExtrapolatedWalls(std::vector<TWallPoint> left, std::vector<TWallPoint> right)
 {
     left_ = std::move(left);
     right_ = std::move(right);
@@ -238,7 +238,7 @@ void TBathtubPlot::Draw()
     bounds_->replace(bounds);
     for (int side = 0; side < 2; ++side) {
         QList<QPointF> wall;
-        for (const TRatePoint& point : side == 0 ? left_ : right_)
+        for (const TWallPoint& point : side == 0 ? left_ : right_)
             if (drawn(point.Rate))
                 wall.append({point.Phase, y(point.Rate)});
         extrapolated_[side]->replace(wall);
@@ -270,8 +270,8 @@ std::string TBathtubPlot::DataCsv() const
         csv += ShortestText(point.Phase) + "," + ShortestText(point.Rate) + "," + q(point.Rate) + "," +
                (point.Bound ? "bound" : "measured") + "," + std::to_string(point.Errors) + "," +
                std::to_string(point.Instants) + "\n";
-    for (const std::vector<TRatePoint>* wall : {&left_, &right_})
-        for (const TRatePoint& point : *wall)
+    for (const std::vector<TWallPoint>* wall : {&left_, &right_})
+        for (const TWallPoint& point : *wall)
             csv += ShortestText(point.Phase) + "," + ShortestText(point.Rate) + "," + q(point.Rate) +
                    ",extrapolated,,\n";
     return csv;

@@ -40,7 +40,7 @@ struct TBathtubPoint {
 };
 
 // A point of an extrapolated wall: the rate a fit gives at a phase.
-struct TRatePoint {
+struct TWallPoint {
     double Phase;
     double Rate;
 };
@@ -60,7 +60,7 @@ public:
 
     // Walls extrapolated from a fit, each drawn dashed from its points in the order given,
     // the two apart; empty ones draw nothing. They stay until set again.
-    void SetExtrapolatedWalls(std::vector<TRatePoint> left, std::vector<TRatePoint> right);
+    void SetExtrapolatedWalls(std::vector<TWallPoint> left, std::vector<TWallPoint> right);
 
     // The Q scale: the rate's inverse Gaussian tail, linear, high rates at the top, so
     // that walls of Gaussian spread are straight lines.
@@ -85,7 +85,7 @@ private:
     void Draw();
 
     std::vector<TBathtubPoint> points_;
-    std::vector<TRatePoint> left_, right_;
+    std::vector<TWallPoint> left_, right_;
     TRateScale scale_{};
     bool qScale_ = false;
     // A line for each run of measured phases next to each other: at most every other phase

@@ -5,6 +5,7 @@
 #include "EyeReport.h"
 #include "HistogramPlot.h"
 #include "NumberText.h"
+#include "TailFit.h"
 #include "WindowPlace.h"
 
 #include <QComboBox>
@@ -25,6 +26,22 @@
 #include <cmath>
 
 namespace {
+
+// A bathtub wall fitted on the Q scale, from 1e-12 up to the highest rate it was fitted
+// over, within the bit period.
+std::vector<TWallPoint> FittedWall(const std::optional<TQLine>& wall)
+{
+    std::vector<TWallPoint> points;
+    if (!wall || wall->Slope == 0)
+        return points;
+    constexpr int Steps = 24;
+    const double from = std::clamp(wall->At(1e-12), -0.5, 0.5), to = std::clamp(wall->At(wall->Highest), -0.5, 0.5);
+    for (int step = 0; step <= Steps; ++step) {
+        const double phase = from + (to - from) * step / Steps;
+        points.push_back({phase, wall->RateAt(phase)});
+    }
+    return points;
+}
 
 // The spin boxes show "Off" one step below their lowest setting; a value typed between
 // the two is off as well.
@@ -282,6 +299,8 @@ void TChannelWindow::ShowFigures(const TEyeStatistics& statistics, const TBitCou
     detectorSigma_->setText(settings.SnrDb ? QString::fromStdString(FixedText(channel.DetectorNoiseSigma(), 4))
                                            : "no noise");
     bathtub_->Show(statistics);
+    const TTailFit fit = FitTails(statistics);
+    bathtub_->SetExtrapolatedWalls(FittedWall(fit.Left), FittedWall(fit.Right));
     histogram_->Show(statistics);
 }
 

@@ -1,7 +1,10 @@
 #include "DensityContours.h"
 
+#include "TailFit.h"
+
 #include "PictureLayout.h"
 #include "Raster.h"
+#include "TailFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,28 +154,9 @@ void DrawContours(RowTable picture, const std::vector<TContour>& contours, std::
     }
 }
 
-TEyeErrorRate GaussianRateAtInstant(const TEyeStatistics& statistics)
+TEyeErrorRate FittedRateField(const TEyeStatistics& statistics)
 {
-    struct TLevel {
-        double Mean, Sigma;
-    };
-    std::array<std::optional<TLevel>, TEyeStatistics::Levels> levels;
-    for (int level = -2; level <= 2; ++level) {
-        const TLevelStatistics& s = statistics.Level(level);
-        if (s.Count >= 2)
-            levels[static_cast<std::size_t>(level + 2)] = TLevel{s.Mean(), s.Sigma()};
-    }
-    return [levels](int eye, double, double threshold) -> std::optional<double> {
-        const std::optional<TLevel>& upper = levels[static_cast<std::size_t>(4 - eye)];
-        const std::optional<TLevel>& lower = levels[static_cast<std::size_t>(3 - eye)];
-        if (!upper || !lower)
-            return std::nullopt;
-        // Q(x) = erfc(x / sqrt 2) / 2; a level without spread errs only past its mean.
-        const auto tail = [](double distance, double sigma) {
-            if (!(sigma > 0))
-                return distance > 0 ? 0.0 : 1.0;
-            return 0.5 * std::erfc(distance / (sigma * std::sqrt(2.0)));
-        };
-        return 0.5 * tail(upper->Mean - threshold, upper->Sigma) + 0.5 * tail(threshold - lower->Mean, lower->Sigma);
+    return [fit = FitTails(statistics)](int eye, double phaseUi, double threshold) {
+        return FittedEyeErrorRate(fit, eye, phaseUi, threshold);
     };
 }

@@ -46,8 +46,6 @@ std::vector<TContour> ExtractContours(const TEyeErrorRate& rate);
 // end.
 void DrawContours(RowTable picture, const std::vector<TContour>& contours, std::uint8_t colour);
 
-// FALLBACK until the fitted tails are wired here: a Gaussian field from the levels' mean
-// and deviation at the sampling instant alone, the same at every phase (not widened as
-// the instant moves off), 1/2 Q((mu_u - t) / sigma_u) + 1/2 Q((t - mu_l) / sigma_l) for the
-// eye's upper and lower level. Empty before either level has two samples.
-TEyeErrorRate GaussianRateAtInstant(const TEyeStatistics& statistics);
+// The field the statistics' fitted tails and bathtub walls give (TailFit.h): where they
+// have no fit, nothing, so that no line is drawn where nothing was measured.
+TEyeErrorRate FittedRateField(const TEyeStatistics& statistics);

@@ -47,7 +47,7 @@ void TDensityDisplay::Present()
     const RowTable rows = target_.Rows();
     counts_.Render(rows, pacing_.Rendered(target_.Clock->Now()), target_.Traces->RunWaveform());
     if (contours_)
-        DrawContours(rows, ExtractContours(GaussianRateAtInstant(target_.Traces->Statistics())), BorderIndex);
+        DrawContours(rows, ExtractContours(FittedRateField(target_.Traces->Statistics())), BorderIndex);
     DrawBorderAndMarkers(rows);
     target_.Show();
 }

@@ -30,7 +30,7 @@ void TPhosphorDisplay::DrawFrame()
         DrawTrace(rows, target_.Traces->Next().Samples);
     // At the border's index, which no palette changes and the fade takes off the ramp.
     if (contours_)
-        DrawContours(rows, ExtractContours(GaussianRateAtInstant(target_.Traces->Statistics())), BorderIndex);
+        DrawContours(rows, ExtractContours(FittedRateField(target_.Traces->Statistics())), BorderIndex);
     DrawBorderAndMarkers(rows);
     // Shown unfaded, so the newest traces appear at the brightest step.
     target_.Show();

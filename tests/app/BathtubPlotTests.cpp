@@ -150,8 +150,8 @@ TEST(BathtubPlotTest, ExtrapolatedWallsAreDashedApartAndSavedWithTheMeasuredPoin
 {
     TBathtubPlot plot;
     plot.Show(Walls());
-    const std::vector<TRatePoint> left = {{-0.45, 1e-3}, {-0.35, 1e-6}, {-0.3, 1e-9}};
-    const std::vector<TRatePoint> right = {{0.3, 1e-9}, {0.45, 1e-3}};
+    const std::vector<TWallPoint> left = {{-0.45, 1e-3}, {-0.35, 1e-6}, {-0.3, 1e-9}};
+    const std::vector<TWallPoint> right = {{0.3, 1e-9}, {0.45, 1e-3}};
     plot.SetExtrapolatedWalls(left, right);
     std::vector<QLineSeries*> walls;
     for (QLineSeries* line : SeriesOf<QLineSeries>(plot))

@@ -3,11 +3,14 @@
 
 #include "DensityContours.h"
 #include "PictureLayout.h"
+#include "TailFit.h"
 
 #include <gtest/gtest.h>
 
+
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -89,11 +92,31 @@ TEST(DensityContoursTest, DrawnWhereTheLayoutPutsPhaseAndThreshold)
     }
 }
 
-// The fallback field from the levels alone: half the two tails' Q at the threshold.
-TEST(DensityContoursTest, TheFallbackFieldIsTheLevelsGaussianTails)
+// The drawn field is the fitted tails' own, and nothing where nothing was counted.
+TEST(DensityContoursTest, TheFieldIsTheFittedTails)
 {
+    EXPECT_FALSE(FittedRateField(TEyeStatistics())(0, 0, 1.5));
+
     TEyeStatistics statistics;
-    EXPECT_FALSE(GaussianRateAtInstant(statistics)(0, 0, 1.5));
+    std::mt19937 random(7);
+    std::normal_distribution<float> noise(0.0f, 0.25f);
+    std::uniform_int_distribution<int> written(-2, 2);
+    std::array<float, Phases> around{};
+    for (int i = 0; i < 200000; ++i) {
+        const int level = written(random);
+        for (float& sample : around)
+            sample = float(level) + noise(random);
+        statistics.Add(level, around.data());
+    }
+    const TTailFit fit = FitTails(statistics);
+    const TEyeErrorRate field = FittedRateField(statistics);
+    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye)
+        for (const double threshold : {1.5 - eye - 0.2, 1.5 - eye, 1.5 - eye + 0.3}) {
+            const std::optional<double> rate = field(eye, 0, threshold);
+            ASSERT_TRUE(rate) << eye;
+            EXPECT_EQ(rate, FittedEyeErrorRate(fit, eye, 0, threshold));
+            EXPECT_GT(*rate, 0);
+        }
 }
 
 } // namespace
