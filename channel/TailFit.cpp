@@ -190,12 +190,20 @@ std::optional<double> FittedEyeErrorRate(const TTailFit& fit, int eye, double ph
     if (!line || upper + lower == 0)
         return std::nullopt;
     const double upperLevel = 2 - eye, lowerLevel = 1 - eye;
-    double rate =
-        (upper * line->RateAt(upperLevel - threshold) + lower * line->RateAt(threshold - lowerLevel)) / (upper + lower);
+    const auto rateAt = [&](double at) {
+        return (upper * line->RateAt(upperLevel - at) + lower * line->RateAt(at - lowerLevel)) / (upper + lower);
+    };
+    double rate = rateAt(threshold);
     if (phaseUi != 0) {
         if (!fit.Left || !fit.Right)
             return std::nullopt;
-        rate *= std::exp(LogWallRate(fit, phaseUi) - LogWallRate(fit, 0));
+        // What the walls add as the instant moves off, on top of the eye's own rate at the
+        // instant, the two scaled alike as the threshold moves: at the eye's own threshold
+        // the line where the walls reach a rate far above the instant's is where the
+        // bathtub reaches it.
+        const double rise = std::max(0.0, std::exp(LogWallRate(fit, phaseUi)) - std::exp(LogWallRate(fit, 0)));
+        const double nominal = rateAt((upperLevel + lowerLevel) / 2);
+        rate = nominal > 0 ? rate * (nominal + rise) / nominal : rate + rise;
     }
     return std::min(1.0, rate);
 }

@@ -56,7 +56,9 @@ TTailFit FitTails(const TEyeStatistics& statistics);
 // 0 the top eye "+1.5") were the instant phaseUi bit periods from the nominal one
 // (-0.5..+0.5) and the threshold at threshold: the fraction of the two levels' instants on
 // the wrong side of it. At the instant from the eye's fitted tails; off it, that rate
-// raised as the fitted walls raise the slicer's rate from the instant to that phase.
+// with what the fitted walls add to the slicer's rate from the instant to that phase,
+// scaled as the eye's tails scale it away from the eye's own threshold: so that at that
+// threshold the lines meet the bathtub where its walls stand far above the instant.
 // Empty where the fit has no data (no tail fit of the eye; no walls off the instant).
 std::optional<double> FittedEyeErrorRate(const TTailFit& fit, int eye, double phaseUi, double threshold);
 

@@ -149,3 +149,36 @@ TEST(TailFitTest, TheFitAndTheFinePhasesAgreeWithCounts)
         }
     }
 }
+
+// Where the fitted walls reach 1e-3, far above the rate at the instant, the lines of 1e-3
+// at each eye's own threshold meet the bathtub: the contours and the eye width at 1e-3
+// tell the same story.
+TEST(TailFitTest, AtTheEyesThresholdsTheRateOffTheInstantMeetsTheBathtub)
+{
+    const std::atomic<bool> cancel = false;
+    std::atomic<std::int64_t> bits = 0;
+    const TSweepPoint point =
+        MeasurePoint({TChannelKind::IdealEpr4, 2.5, 26.0, 3}, {300000, std::nullopt}, 5, cancel, bits);
+    const TTailFit fit = FitTails(point.Statistics);
+    ASSERT_TRUE(fit.Left && fit.Right);
+    const auto walls = [&](double phase) { return fit.Left->RateAt(phase) + fit.Right->RateAt(phase); };
+    // The right wall's 1e-3, the rate rising from the instant to half a bit period late.
+    double low = 0, high = 0.5;
+    for (int step = 0; step < 60; ++step)
+        (walls((low + high) / 2) < 1e-3 ? low : high) = (low + high) / 2;
+    const double wall = (low + high) / 2;
+    const std::optional<double> counted = point.Statistics.EyeWidthAt(1e-3);
+    ASSERT_TRUE(counted.has_value());
+    EXPECT_NEAR(2 * wall, *counted, 0.04) << "the fitted walls stand where the counted ones do";
+    for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye) {
+        const std::optional<double> atInstant = FittedEyeErrorRate(fit, eye, 0.0, 1.5 - eye);
+        ASSERT_TRUE(atInstant.has_value()) << eye;
+        ASSERT_LT(*atInstant, 1e-4) << eye;
+        const std::optional<double> atWall = FittedEyeErrorRate(fit, eye, wall, 1.5 - eye);
+        ASSERT_TRUE(atWall.has_value()) << eye;
+        EXPECT_NEAR(std::log(*atWall / 1e-3), 0.0, std::log(1.15)) << eye;
+        // Off the eye's threshold, towards either level, more.
+        EXPECT_GT(*FittedEyeErrorRate(fit, eye, wall, 1.5 - eye + 0.2), *atWall) << eye;
+        EXPECT_GT(*FittedEyeErrorRate(fit, eye, wall, 1.5 - eye - 0.2), *atWall) << eye;
+    }
+}
