@@ -3,6 +3,7 @@
 #include "EyeMeasurement.h"
 
 #include <array>
+#include <span>
 #include <vector>
 
 // Each error of an event adds 2 k + 1 to the squares, k the errors before it in the event,
@@ -24,34 +25,59 @@ void TErrorEvents::Add(bool wrong, TBitCount& count)
     right_ = 0;
 }
 
+namespace {
+
+// What a detector is judged by over the instants EyeStatisticsOf measures: the written
+// bits and the samples at the instants.
+class TMeasuredInstants {
+public:
+    explicit TMeasuredInstants(const TWaveformView& waveform) : bits_(TransitionCells), samples_(MeasuredInstants)
+    {
+        // The written bits, from the transitions: the medium is magnetised one way before
+        // the first cell, and each transition turns it.
+        int level = -1;
+        for (int cell = 0; cell < TransitionCells; ++cell) {
+            level += 2 * waveform.Transitions[static_cast<std::size_t>(cell)];
+            bits_[static_cast<std::size_t>(cell)] = level;
+        }
+        for (int i = 0; i < MeasuredInstants; ++i)
+            samples_[static_cast<std::size_t>(i)] =
+                waveform.Samples[static_cast<std::size_t>(SamplesPerBit * (FirstMeasuredCell + i) + SamplesPerBit / 2)];
+    }
+
+    // The bit the first sample observes, as the detectors decide it.
+    static constexpr int FirstBit = FirstMeasuredCell - BitBehindInstant;
+    // The written bit of cell, -1 before the first.
+    int Bit(int cell) const { return cell < 0 ? -1 : bits_[static_cast<std::size_t>(cell)]; }
+    std::span<const float> Samples() const { return samples_; }
+
+    // The decisions from FirstBit on, counted against the written bits.
+    TBitCount Count(std::span<const std::int8_t> decided) const
+    {
+        TBitCount result;
+        TErrorEvents events;
+        for (std::size_t i = 0; i < decided.size(); ++i)
+            events.Add(decided[i] != Bit(FirstBit + static_cast<int>(i)), result);
+        return result;
+    }
+
+private:
+    std::vector<int> bits_;
+    std::vector<float> samples_;
+};
+
+} // namespace
+
 TBitCount ViterbiCountOf(const TWaveformView& waveform)
 {
-    // The written bits, from the transitions: the medium is magnetised one way before the
-    // first cell, and each transition turns it.
-    std::vector<int> bits(TransitionCells);
-    int level = -1;
-    for (int cell = 0; cell < TransitionCells; ++cell) {
-        level += 2 * waveform.Transitions[static_cast<std::size_t>(cell)];
-        bits[static_cast<std::size_t>(cell)] = level;
-    }
-    const auto bit = [&](int cell) { return cell < 0 ? -1 : bits[static_cast<std::size_t>(cell)]; };
-
-    const int firstBit = FirstMeasuredCell - BitBehindInstant;
+    const TMeasuredInstants instants(waveform);
+    const int firstBit = TMeasuredInstants::FirstBit;
     TViterbiDetector detector;
-    detector.ResetKnowing(bit(firstBit - 1), bit(firstBit - 2), bit(firstBit - 3));
-    std::vector<float> samples(MeasuredInstants);
-    for (int i = 0; i < MeasuredInstants; ++i)
-        samples[static_cast<std::size_t>(i)] =
-            waveform.Samples[static_cast<std::size_t>(SamplesPerBit * (FirstMeasuredCell + i) + SamplesPerBit / 2)];
+    detector.ResetKnowing(instants.Bit(firstBit - 1), instants.Bit(firstBit - 2), instants.Bit(firstBit - 3));
     std::vector<std::int8_t> decided(MeasuredInstants + TViterbiDetector::Depth);
-    std::size_t count = detector.Push(samples, decided);
+    std::size_t count = detector.Push(instants.Samples(), decided);
     count += detector.Flush(std::span(decided).subspan(count));
-
-    TBitCount result;
-    TErrorEvents events;
-    for (std::size_t i = 0; i < count; ++i)
-        events.Add(decided[i] != bit(firstBit + static_cast<int>(i)), result);
-    return result;
+    return instants.Count(std::span(decided).first(count));
 }
 
 void TStreamDecisions::Start(std::int64_t first)
@@ -81,33 +107,16 @@ void TStreamDecisions::Add(const TStream& stream, float sample)
 
 TBitCount NpCountOf(const TWaveformView& waveform, std::span<const double> taps)
 {
-    std::vector<int> bits(TransitionCells);
-    int level = -1;
-    for (int cell = 0; cell < TransitionCells; ++cell) {
-        level += 2 * waveform.Transitions[static_cast<std::size_t>(cell)];
-        bits[static_cast<std::size_t>(cell)] = level;
-    }
-    const auto bit = [&](int cell) { return cell < 0 ? -1 : bits[static_cast<std::size_t>(cell)]; };
-
-    const int firstBit = FirstMeasuredCell - BitBehindInstant;
+    const TMeasuredInstants instants(waveform);
     TNpViterbiDetector detector(taps);
     std::vector<int> known(static_cast<std::size_t>(detector.StateBits()));
     for (std::size_t k = 0; k < known.size(); ++k)
-        known[k] = bit(firstBit - 1 - static_cast<int>(k));
+        known[k] = instants.Bit(TMeasuredInstants::FirstBit - 1 - static_cast<int>(k));
     detector.ResetKnowing(known);
-    std::vector<float> samples(MeasuredInstants);
-    for (int i = 0; i < MeasuredInstants; ++i)
-        samples[static_cast<std::size_t>(i)] =
-            waveform.Samples[static_cast<std::size_t>(SamplesPerBit * (FirstMeasuredCell + i) + SamplesPerBit / 2)];
     std::vector<std::int8_t> decided(MeasuredInstants + TNpViterbiDetector::MaxDepth);
-    std::size_t count = detector.Push(samples, decided);
+    std::size_t count = detector.Push(instants.Samples(), decided);
     count += detector.Flush(std::span(decided).subspan(count));
-
-    TBitCount result;
-    TErrorEvents events;
-    for (std::size_t i = 0; i < count; ++i)
-        events.Add(decided[i] != bit(firstBit + static_cast<int>(i)), result);
-    return result;
+    return instants.Count(std::span(decided).first(count));
 }
 
 void TNpStreamDecisions::Start(std::int64_t first)
