@@ -327,17 +327,22 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
     columns.emplace_back("bit_instants", std::to_string(instants));
     rate(static_cast<std::uint64_t>(point.Statistics.Errors()), instants, "slicer", columns);
     columns.emplace_back("viterbi_bits", std::to_string(point.Viterbi.Bits));
-    rate(static_cast<std::uint64_t>(point.Viterbi.Errors), static_cast<std::uint64_t>(point.Viterbi.Bits), "viterbi",
-         columns);
-    // The detector's errors come in events, and its interval is that of the events.
-    if (point.Viterbi.Bits > 0) {
-        const TErrorRateInterval events =
-            EventErrorRateInterval(static_cast<std::uint64_t>(point.Viterbi.Errors),
-                                   static_cast<std::uint64_t>(point.Viterbi.Bits),
-                                   static_cast<std::uint64_t>(point.Viterbi.EventSquares));
-        columns[columns.size() - 2].second = Figure(events.Lower);
-        columns[columns.size() - 1].second = Figure(events.Upper);
-    }
+    // A detector's errors come in events, and its interval is that of the events.
+    const auto detectorRate = [&](const TBitCount& count, const char* prefix) {
+        rate(static_cast<std::uint64_t>(count.Errors), static_cast<std::uint64_t>(count.Bits), prefix, columns);
+        if (count.Bits > 0) {
+            const TErrorRateInterval events =
+                EventErrorRateInterval(static_cast<std::uint64_t>(count.Errors), static_cast<std::uint64_t>(count.Bits),
+                                       static_cast<std::uint64_t>(count.EventSquares));
+            columns[columns.size() - 2].second = Figure(events.Lower);
+            columns[columns.size() - 1].second = Figure(events.Upper);
+        }
+    };
+    const auto bitsPerEvent = [](const TBitCount& count) {
+        return count.Events ? FixedFigure(static_cast<double>(count.Errors) / static_cast<double>(count.Events), 3)
+                            : std::string();
+    };
+    detectorRate(point.Viterbi, "viterbi");
     for (int eye = 0; eye < TEyeStatistics::Eyes; ++eye) {
         const std::optional<TEyeOpening> opening = point.Statistics.Eye(eye);
         columns.emplace_back(std::string("q_") + EyeName(eye),
@@ -350,28 +355,12 @@ std::vector<std::pair<std::string, std::string>> Columns(const TSweepPoint& poin
     columns.emplace_back("predicted_slicer_rate", Figure(point.PredictedSlicerRate));
     // The Viterbi detector's error events, and their mean errors.
     columns.emplace_back("viterbi_events", std::to_string(point.Viterbi.Events));
-    columns.emplace_back("viterbi_bits_per_event",
-                         point.Viterbi.Events ? FixedFigure(static_cast<double>(point.Viterbi.Errors) /
-                                                                static_cast<double>(point.Viterbi.Events),
-                                                            3)
-                                              : "");
+    columns.emplace_back("viterbi_bits_per_event", bitsPerEvent(point.Viterbi));
     // The noise-predictive detector's, defined as the Viterbi detector's are.
     columns.emplace_back("np_bits", std::to_string(point.Np.Bits));
-    rate(static_cast<std::uint64_t>(point.Np.Errors), static_cast<std::uint64_t>(point.Np.Bits), "np", columns);
-    if (point.Np.Bits > 0) {
-        const TErrorRateInterval events =
-            EventErrorRateInterval(static_cast<std::uint64_t>(point.Np.Errors),
-                                   static_cast<std::uint64_t>(point.Np.Bits),
-                                   static_cast<std::uint64_t>(point.Np.EventSquares));
-        columns[columns.size() - 2].second = Figure(events.Lower);
-        columns[columns.size() - 1].second = Figure(events.Upper);
-    }
+    detectorRate(point.Np, "np");
     columns.emplace_back("np_events", std::to_string(point.Np.Events));
-    columns.emplace_back("np_bits_per_event",
-                         point.Np.Events ? FixedFigure(static_cast<double>(point.Np.Errors) /
-                                                           static_cast<double>(point.Np.Events),
-                                                       3)
-                                         : "");
+    columns.emplace_back("np_bits_per_event", bitsPerEvent(point.Np));
     // Extrapolated from the fitted tails and walls (TailFit.h), with the tail fractions the
     // fits at the instant covered.
     const TExtrapolation extrapolated = Extrapolate(FitTails(point.Statistics));
