@@ -49,9 +49,9 @@ class TBathtubPlot final : public QChartView {
 public:
     TBathtubPlot();
     void Show(const TEyeStatistics& statistics);
-    // Its least size: the legend's one row would ask for more than the Channel window can
-    // take beside the picture, and it wraps its names to what it is given.
-    QSize sizeHint() const override { return minimumSize(); }
+    // Its least width and its own height: the legend's one row would ask for more width
+    // than the Channel window can take beside the picture.
+    QSize sizeHint() const override { return {minimumWidth(), QChartView::sizeHint().height()}; }
 
     // The points Show draws, a phase each from half a bit period early to half late;
     // none before any instant was counted.

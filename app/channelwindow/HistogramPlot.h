@@ -29,9 +29,9 @@ struct THistogramBin {
 class THistogramPlot final : public QChartView {
 public:
     THistogramPlot();
-    // Its least size, as the bathtub's: the Channel window gives it room beside the
-    // figures only where the picture stays in view.
-    QSize sizeHint() const override { return minimumSize(); }
+    // Its least width and its own height, as the bathtub's: the Channel window gives it
+    // room beside the figures only where the picture stays in view.
+    QSize sizeHint() const override { return {minimumWidth(), QChartView::sizeHint().height()}; }
     void Show(const TEyeStatistics& statistics);
 
     // Every bin of the statistics, from the lowest.
